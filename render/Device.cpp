@@ -1,0 +1,3 @@
+#include "render/Device.h"
+
+IDirect3DDevice9* CurrentDevice = nullptr;
