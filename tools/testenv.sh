@@ -18,19 +18,26 @@ lv_free_display() {
 
 # lv_start_xvfb [extra Xvfb arguments...]: screens then options, as Xvfb wants them.
 lv_start_xvfb() {
-  local n
-  n=$(lv_free_display) || { echo "testenv: no free X display" >&2; return 1; }
   local args=("$@")
   [ ${#args[@]} -eq 0 ] && args=(-screen 0 1280x1024x24)
-  Xvfb ":$n" "${args[@]}" -nolisten tcp -noreset </dev/null >"$LV_ENV_DIR/xvfb.log" 2>&1 &
-  LV_STARTED_XVFB=$!
-  local i
-  for i in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X${n}" ] && break
-    kill -0 "$LV_STARTED_XVFB" 2>/dev/null || { echo "testenv: Xvfb failed, see $LV_ENV_DIR/xvfb.log" >&2; return 1; }
-    sleep 0.05
+  local n try i
+  # Another run may take the same free number at the same moment: try again.
+  for try in 1 2 3 4 5; do
+    n=$(lv_free_display) || { echo "testenv: no free X display" >&2; return 1; }
+    Xvfb ":$n" "${args[@]}" -nolisten tcp -noreset </dev/null >"$LV_ENV_DIR/xvfb.log" 2>&1 &
+    LV_STARTED_XVFB=$!
+    for i in $(seq 1 100); do
+      [ -e "/tmp/.X11-unix/X${n}" ] && kill -0 "$LV_STARTED_XVFB" 2>/dev/null && { export DISPLAY=":$n"; return 0; }
+      kill -0 "$LV_STARTED_XVFB" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill "$LV_STARTED_XVFB" 2>/dev/null || true
+    wait "$LV_STARTED_XVFB" 2>/dev/null || true
+    LV_STARTED_XVFB=""
+    sleep 0.$((RANDOM % 9 + 1))
   done
-  export DISPLAY=":$n"
+  echo "testenv: Xvfb failed, see $LV_ENV_DIR/xvfb.log" >&2
+  return 1
 }
 
 lv_env_start() {
