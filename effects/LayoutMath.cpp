@@ -1,0 +1,46 @@
+#include "effects/LayoutMath.h"
+
+#include "render/Truncation.h"
+
+namespace lv {
+
+BarRects ComputeBarRects(float L, float T, float R, float B) {
+  BarRects b;
+  b.left = {0.0f, 0.0f, static_cast<float>(TruncToInt32(L) + 1), static_cast<float>(TruncToInt32(B - T))};
+  b.right = {b.left.x0 + R, b.left.y0, b.left.x1 + R, b.left.y1};
+  b.top = {0.0f, 0.0f, static_cast<float>(TruncToInt32(R - L)), static_cast<float>(TruncToInt32(T) + 1)};
+  b.bottom = {b.top.x0, b.top.y0 + B, b.top.x1, b.top.y1 + B};
+  return b;
+}
+
+LayoutSize EffectivePictureSize(uint32_t pictureWidth, uint32_t pictureHeight, uint32_t screenWidth,
+                                uint32_t screenHeight) {
+  if (pictureWidth == 0 || pictureHeight == 0) return {screenWidth, screenHeight};
+  return {pictureWidth, pictureHeight};
+}
+
+OrthoMatrices ComputeOrthoMatrices(float viewWidth, float viewHeight, float quadLeft, float quadTop,
+                                   uint32_t imageWidth, uint32_t imageHeight, bool stretch, uint32_t backWidth,
+                                   uint32_t backHeight) {
+  OrthoMatrices m;
+  D3DXMatrixIdentity(&m.world);
+  const D3DXVECTOR3 eye(0, 0, -1), at(0, 0, 0), up(0, 1, 0);
+  D3DXMatrixLookAtLH(&m.view, &eye, &at, &up);
+  D3DXMatrixOrthoOffCenterLH(&m.projection, 0, viewWidth, viewHeight, 0, -5000, 5000);
+
+  const float W = static_cast<float>(backWidth), H = static_cast<float>(backHeight);
+  const float iw = static_cast<float>(imageWidth), ih = static_cast<float>(imageHeight);
+  float s;
+  if (quadTop != 0)
+    s = (viewWidth / W) * (W / iw);
+  else
+    s = (viewHeight / H) * (H / ih);
+  D3DXMATRIX scaling, translation;
+  D3DXMatrixScaling(&scaling, s, s, 1);
+  D3DXMatrixTranslation(&translation, quadLeft / (W / viewWidth), quadTop / (H / viewHeight), 0);
+  D3DXMatrixMultiply(&m.imageToScreen, &scaling, &translation);
+  if (stretch) m.imageToScreen._11 *= (ih / viewHeight) * viewWidth / iw;
+  return m;
+}
+
+}  // namespace lv

@@ -1,0 +1,79 @@
+#pragma once
+// One render unit's player: its copy of the scene document, the effect mode of the
+// current slide, its texture cache and the black fade quad drawn over everything.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class MutableLight;
+class ResourceManager;
+struct SceneDocument;
+template <class V> class ZQ_SimpleMesh;
+namespace DX_V {
+struct ColorP;
+}
+
+class ScreenRunner {
+ public:
+  using ColorQuad = ZQ_SimpleMesh<DX_V::ColorP>;
+  // Fills the (empty) document; raises the loader's error on failure.
+  using DocumentLoader = std::function<void(SceneDocument&)>;
+
+  ScreenRunner();
+  ~ScreenRunner();
+  ScreenRunner(const ScreenRunner&) = delete;
+  ScreenRunner& operator=(const ScreenRunner&) = delete;
+
+  // Releases the effect and document, loads the document from the program's resources
+  // and starts the slideshow and the sound list. The load's media error reaches the
+  // caller as the exception the loader raised; the runner is then left without effect
+  // and with an empty document.
+  void Start(float now);
+  // Start with another source of the document (tests, or a document read from bytes).
+  void StartWith(float now, const DocumentLoader& load);
+
+  // One frame: slide change and fade, object update, effect step.
+  void Update(float now);
+
+  // Sound graph event: 1 (end of stream) plays the next track; others are ignored.
+  void OnMediaEvent(int32_t code);
+
+  // Deletes the effect, releases the document and destroys the cache, so nothing of
+  // this runner keeps a released device alive. The next Start makes a new cache.
+  void ReleaseAll();
+
+  // What the application draws a frame with: after Update and BeginScene it calls the
+  // effect's DrawBackground, DrawObjects, DrawBorders and DrawFadeQuad(FadeQuad()).
+  MutableLight* Effect() const { return effect_; }
+  ColorQuad& FadeQuad() { return *fadeQuad_; }
+
+  // The unit's cache (null after ReleaseAll until the next Start) and the slot that
+  // holds it, which the application publishes as CurrentResourceManager.
+  ResourceManager* Resources() const { return resources_; }
+  ResourceManager** ResourceSlot() { return &resources_; }
+
+  SceneDocument& Document() { return *document_; }
+  const SceneDocument& Document() const { return *document_; }
+  uint32_t SlideIndex() const { return slideIndex_; }
+  float SlideStart() const { return slideStart_; }
+  float SpeedFactor() const { return speedFactor_; }
+  // Index into the document's track list of the track that plays at the next
+  // end-of-stream event; equal to the track count when the list is empty.
+  size_t NextTrack() const { return nextTrack_; }
+
+ private:
+  void ReleaseScene();
+  void ReplaceEffect();
+  void PlayNextTrack();
+
+  std::unique_ptr<ColorQuad> fadeQuad_;
+  MutableLight* effect_ = nullptr;
+  ResourceManager* resources_ = nullptr;
+  float speedFactor_ = 1.0f;
+  std::unique_ptr<SceneDocument> document_;
+  uint32_t slideIndex_ = 0;
+  float slideStart_ = 0;
+  // An index, not an iterator: a reload frees and rebuilds the track list.
+  size_t nextTrack_ = 0;
+};
