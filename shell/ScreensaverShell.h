@@ -1,0 +1,182 @@
+#pragma once
+// The screensaver framework: command-line modes, monitors and their windows, Direct3D
+// adapters and devices, the saver loop and the rules that end it. The application
+// class derives from it and overrides the virtual operations it needs.
+#include <windows.h>
+#include <d3d9.h>
+
+#include "shell/DeviceEnumeration.h"
+
+// Saver modes chosen by the command line.
+enum SaverMode : LONG {
+  kModeSettings = 0,
+  kModePreview = 1,
+  kModeFullScreen = 2,
+  kModeTest = 3,
+  kModePassword = 4,
+  kModeNothingR = 5,
+  kModeNothingN = 6,
+};
+
+// The shell's own error codes.
+constexpr HRESULT kErrNoDirect3D = static_cast<HRESULT>(0x82000001L);
+constexpr HRESULT kErrNoUsableDevice = static_cast<HRESULT>(0x82000003L);
+constexpr HRESULT kErrNoHardwareDevice = static_cast<HRESULT>(0x82000005L);
+constexpr HRESULT kErrMediaNotLoaded = static_cast<HRESULT>(0x8200000bL);
+constexpr HRESULT kErrDeviceResources = static_cast<HRESULT>(0x8200000dL);
+constexpr HRESULT kErrDeviceCreation = static_cast<HRESULT>(0x8200000eL);
+constexpr HRESULT kErrNoPreview = static_cast<HRESULT>(0x8200000fL);
+
+constexpr UINT kMaxMonitors = 9;
+constexpr wchar_t kSaverWindowClass[] = L"SceneSaverWndClass";
+
+struct MonitorInfo {
+  wchar_t adapterName[128];
+  wchar_t monitorName[128];
+  HMONITOR monitor;
+  RECT rect;
+  LONG adapterOrdinal;
+  HWND window;
+  float errorBoxX, errorBoxY, errorBoxWidth, errorBoxHeight, errorSpeedX, errorSpeedY;
+};
+
+// Where the monitor records come from: the system's display devices, or a list a test
+// supplies.
+class DisplayDeviceSource {
+ public:
+  virtual bool Device(DWORD index, DISPLAY_DEVICEW* device) = 0;
+  virtual bool FirstMonitor(const wchar_t* deviceName, DISPLAY_DEVICEW* monitor) = 0;
+  virtual bool CurrentMode(const wchar_t* deviceName, DEVMODEW* mode) = 0;
+  virtual HMONITOR MonitorAt(const RECT& rect) = 0;
+
+ protected:
+  ~DisplayDeviceSource() = default;
+};
+
+// Fills up to kMaxMonitors records from the source (mirroring drivers skipped). A device
+// attached to the desktop whose current mode reads 0 by 0 keeps no monitor handle.
+UINT EnumerateMonitorRecords(DisplayDeviceSource& source, MonitorInfo* records);
+
+// The saver mode of a command line, and the window number after "a", "c" or "p" (an
+// unsigned 32-bit number; 0 when absent).
+LONG ParseSaverCommandLine(const wchar_t* text, DWORD* parentWindow);
+
+using VerifyScreenSavePwdProc = BOOL(WINAPI*)(HWND);
+
+class CScreensaverShell {
+ public:
+  CScreensaverShell();
+  ~CScreensaverShell();
+  CScreensaverShell(const CScreensaverShell&) = delete;
+  CScreensaverShell& operator=(const CScreensaverShell&) = delete;
+
+  // The one object the window procedure reaches (set by the constructor).
+  static CScreensaverShell* Instance();
+
+  // Virtual operations, in slot order.
+  virtual HRESULT Initialize(HINSTANCE instanceHandle);
+  virtual DWORD Execute();
+  virtual void ShowSettingsDialog() {}
+  virtual void LoadSettings() {}
+  virtual void PaintErrorMessage(HWND window, HDC dc);
+  virtual LRESULT HandleWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  virtual BOOL HandleAuxDialogMessage(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+  virtual bool GetErrorText(HRESULT code, wchar_t* buffer, UINT size);
+  virtual void SelectRenderUnit(UINT) {}
+  virtual HRESULT PrepareEnumeration() { return S_OK; }
+  virtual HRESULT AcceptDeviceCaps(const D3DCAPS9&, DWORD, D3DFORMAT) { return S_OK; }
+  virtual HRESULT AcceptCreatedDevice(IDirect3DDevice9*) { return S_OK; }
+  virtual HRESULT InitializeScene() { return S_OK; }
+  virtual HRESULT CreateDeviceResources() { return S_OK; }
+  virtual HRESULT RestoreDeviceResources() { return S_OK; }
+  virtual HRESULT UpdateFrame() { return S_OK; }
+  virtual HRESULT DrawFrame() { return S_OK; }
+  virtual HRESULT ReleaseDeviceResources() { return S_OK; }
+  virtual HRESULT DestroyDeviceResources() { return S_OK; }
+  virtual HRESULT ShutdownScene() { return S_OK; }
+  virtual void HandleMediaEvent(LONG) {}
+
+  // Start-up and modes.
+  LONG ParseCommandLine(const wchar_t* text);
+  void EnumerateMonitors();
+  HRESULT CreateSaverWindows();
+  void ChangePassword();
+  HRESULT ShowErrorMessage(HRESULT code);
+
+  // Adapters and devices.
+  HRESULT EnumerateDevices();
+  HRESULT BuildRenderUnits();
+  bool FindBestAdapter(UINT* adapterIndex);
+  HRESULT CreateWindowedDevice(RenderUnit& unit);
+  HRESULT CreateFullscreenDevice(RenderUnit& unit);
+  HRESULT ChooseWindowedBehavior(UINT adapterIndex, D3DFORMAT desktopFormat, D3DFORMAT backBufferFormat,
+                                 DWORD* behavior, D3DFORMAT* depthFormat);
+  bool ChooseDepthStencilFormat(UINT adapterIndex, D3DDEVTYPE type, D3DFORMAT format, D3DFORMAT* depthFormat);
+  void ReadScreenSettings(HKEY key);
+  void WriteScreenSettings(HKEY key);
+  void DeleteAdapters();
+
+  // The saver loop.
+  HRESULT RunSaverLoop();
+  HRESULT StepFrame();
+  void SwitchToRenderUnit(UINT index);
+  void RequestQuit();
+  void StopSaver();
+  void ReleaseRenderUnits();
+  void AnimateErrorBox();
+  // Starts the frame clock (time 0 is now) / reads it into time and timeStep.
+  void StartClock();
+  void ReadClock();
+
+  // A failure recorded for the error screen (code kept when only the flag is set).
+  void SetPendingError(HRESULT code) {
+    errorPending = true;
+    errorCode = code;
+  }
+  void SetPendingErrorFlag() { errorPending = true; }
+
+  // Fields.
+  LONG mode = kModeSettings;
+  DWORD allScreensSame = 0;
+  HWND firstSaverWindow = nullptr;
+  HWND parentWindow = nullptr;
+  HINSTANCE instance = nullptr;
+  bool previewWait = false;
+  DWORD mouseMoves = 0;
+  bool oldWindows = false;
+  HMODULE passwordModule = nullptr;
+  VerifyScreenSavePwdProc passwordEntry = nullptr;
+  bool inPasswordDialog = false;
+  bool windowed = false;
+  bool errorPending = false;
+  HRESULT errorCode = S_OK;
+  wchar_t errorText[400] = {};
+  MonitorInfo monitors[kMaxMonitors] = {};
+  UINT monitorCount = 0;
+  RenderUnit units[kMaxRenderUnits] = {};
+  UINT unitCount = 0;
+  AdapterInfo* adapters[kMaxAdapters] = {};
+  UINT adapterCount = 0;
+  IDirect3D9* d3d = nullptr;
+  IDirect3DDevice9* device = nullptr;
+  RECT clientRect = {};
+  RECT currentRect = {};
+  D3DSURFACE_DESC backBufferDesc = {};
+  wchar_t title[200] = {};
+  bool depthBuffer = false;
+  wchar_t registryKey[260] = {};
+  UINT minDepthBits = 16;
+  UINT minStencilBits = 0;
+  D3DSWAPEFFECT fullscreenSwapEffect = D3DSWAPEFFECT_DISCARD;
+  D3DSWAPEFFECT windowedSwapEffect = D3DSWAPEFFECT_COPY;
+  float time = 0;
+  float timeStep = 0;
+
+ private:
+  void WriteSavedMode(const AdapterInfo& adapter);
+  HRESULT RecreateDevicesAfterRefusal();
+  bool IsRenderUnitWindow(HWND window) const;
+};
+
+// The registered window procedure of every saver window.
+LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
