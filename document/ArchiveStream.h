@@ -27,6 +27,8 @@ class MediaError : public std::exception {
 
 }  // namespace lv
 
+struct TextureInfo;  // document/ResourceManager.h
+
 // A file carried inside the document: name, owned bytes (null when size is 0), size.
 struct EmbeddedFile {
   std::wstring fileName;
@@ -47,6 +49,10 @@ struct EmbeddedFile {
   // Replaces the bytes with a copy of count bytes (none for 0).
   void SetBytes(const void* bytes, uint32_t count);
   void FreeBytes();
+
+  // Texture for this file through CurrentResourceManager: bytes, else the named file,
+  // else (empty name or "[blank]") "DDS" 5 of "tarnvel.dll". Defined with the cache.
+  void Resolve(TextureInfo& out) const;
 };
 
 // A picture source: embedded bytes and/or a file name, or a resource of a module.
