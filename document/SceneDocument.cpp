@@ -5,17 +5,7 @@
 #include <new>
 #include <utility>
 
-#if __has_include("document/DocResManager.h")
 #include "document/DocResManager.h"
-#define LV_HAVE_DOC_RES_MANAGER 1
-#else
-#define LV_HAVE_DOC_RES_MANAGER 0
-// Until the texture table's class is in the tree.
-class ZQ_DocResManager : public ZQ_IOF_Item {
- public:
-  void WriteTo(ZQ_IOF_Virtual&) override {}
-};
-#endif
 
 namespace {
 
@@ -197,7 +187,6 @@ bool ReadSceneDocument(ResourceBuffer& buffer, SceneDocument& document) {
       document.audioFiles[i]->ExtractToTemp(static_cast<uint32_t>(i + 1));
   }
 
-#if LV_HAVE_DOC_RES_MANAGER
   std::unique_ptr<ZQ_DocResManager> table(new ZQ_DocResManager());
   if (version > 2) {
     std::wstring className;
@@ -207,9 +196,6 @@ bool ReadSceneDocument(ResourceBuffer& buffer, SceneDocument& document) {
   }
   document.textureTable = std::move(table);
   CurrentDocResManager = document.textureTable.get();
-#else
-  if (version > 2) lv::ThrowMediaError();  // the texture table's reader is not in the program yet
-#endif
   return true;
 }
 
