@@ -195,6 +195,197 @@ Picture FlameNoise() {
   return p;
 }
 
+
+// ---------------------------------------------------------------- scene pictures
+
+// Star field: sparse points of varied brightness and a faint tint.
+Rgb Stars(int x, int y, uint32_t seed, double density) {
+  Rgb sum;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int cx = (x >> 2) + dx, cy = (y >> 2) + dy;
+      const uint32_t hsh = Hash(uint32_t(cx), uint32_t(cy), seed);
+      if ((hsh & 0xffff) / 65535.0 > density) continue;
+      const double sx = cx * 4 + ((hsh >> 16) & 3) + 0.5, sy = cy * 4 + ((hsh >> 18) & 3) + 0.5;
+      const double d2 = (x + 0.5 - sx) * (x + 0.5 - sx) + (y + 0.5 - sy) * (y + 0.5 - sy);
+      const double mag = std::pow(Hash01(uint32_t(cx), uint32_t(cy), seed + 7), 3.0);
+      const double size = 0.35 + 0.9 * mag;
+      const double k = std::exp(-d2 / (size * size)) * (0.25 + 0.75 * mag);
+      const double tint = Hash01(uint32_t(cx), uint32_t(cy), seed + 9);
+      sum = sum + Mix(Hex(0xbcd4ff), Hex(0xfff0d8), tint) * k;
+    }
+  return sum;
+}
+
+// A ridge line: height in 0..1 along x (fractal, with a few big shapes).
+double Ridge(double x, uint32_t seed, double roughness) {
+  return Fbm(x * 3, 0.5, seed, 6) * (1 - roughness) + Fbm(x * 24, 1.5, seed + 3, 4) * roughness;
+}
+
+Picture MoonlitLake() {
+  const int w = 1920, h = 1080;
+  Picture p(w, h, 3);
+  const double horizon = 0.64 * h;
+  const double moonX = 0.72 * w, moonY = 0.2 * h, moonR = 0.045 * h;
+  auto sky = [&](double x, double y) {
+    const double t = Clamp01(y / horizon);
+    Rgb c = Mix(Hex(0x03081a), Hex(0x0d2446), Smooth(0, 1, t));
+    c = Mix(c, Hex(0x2f5a78), Smooth(0.6, 1.0, t) * 0.7);
+    const double dm = std::hypot(x - moonX, y - moonY) / moonR;
+    c = c + Hex(0x9fb8d8) * (0.55 * std::exp(-dm * 0.35) + 0.25 * std::exp(-dm * 0.08));
+    const double cloud = Smooth(0.52, 0.8, Fbm(x / 380.0, y / 90.0, 41, 6)) * Smooth(0.2 * horizon, 0.55 * horizon, y);
+    c = Mix(c, Hex(0x5f7896) * (0.4 + 0.9 * std::exp(-dm * 0.12)), cloud * 0.55);
+    c = c + Stars(int(x), int(y), 17, 0.07) * (1 - cloud) * Smooth(horizon, 0.35 * horizon, y);
+    if (dm < 1) {
+      const double crater = Fbm(x / 18.0, y / 18.0, 77, 4);
+      const double limb = std::sqrt(1 - dm * dm);
+      c = Mix(c, Hex(0xf4f1e4) * (0.78 + 0.22 * limb) * (0.86 + 0.22 * crater), Smooth(1.0, 0.96, dm));
+    }
+    return c;
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Rgb c;
+      if (y < horizon) {
+        c = sky(x, y);
+        // Far mountains, then a nearer range, each veiled in mist.
+        const double far = horizon - (0.16 + 0.2 * Ridge(x / double(w), 3, 0.25)) * h * 0.55;
+        const double near = horizon - (0.04 + 0.16 * Ridge(x / double(w) + 7, 5, 0.35)) * h * 0.45;
+        if (y > far) c = Mix(c, Mix(Hex(0x1c3350), Hex(0x2c4a66), Smooth(far, horizon, y)), 0.92);
+        if (y > near) c = Mix(Hex(0x0b1626), Hex(0x16283c), Smooth(near, horizon, y) * 0.6);
+        // Pines along the shore.
+        const double pine = horizon - h * 0.02 - h * 0.05 * std::pow(std::fabs(std::sin(x / 9.0 + 3 * Fbm(x / 60.0, 0, 8, 2))), 3) *
+                                                       Smooth(0.35, 0.6, Fbm(x / 200.0, 2, 9, 3));
+        if (y > pine) c = Hex(0x050b14);
+        c = c + Hex(0x6d8aa6) * (0.18 * std::exp(-(horizon - y) / (0.03 * h)));
+      } else {
+        // Water: the sky mirrored, darker, broken by ripples, with the moon's glitter path.
+        const double depth = (y - horizon) / (h - horizon);
+        const double ripple = Fbm(x / (160.0 * (0.3 + depth)), y / (5.0 + 28 * depth), 55, 5);
+        const double my = horizon - (y - horizon) * (1 + 0.08 * (ripple - 0.5));
+        c = sky(x + (ripple - 0.5) * 40 * depth, std::max(0.0, my)) * 0.42;
+        c = Mix(c, Hex(0x040a16), 0.25 + 0.35 * depth);
+        const double path = std::exp(-std::pow((x - moonX) / (0.03 * w + 0.12 * w * depth), 2));
+        const double glint = Smooth(0.55, 0.75, Fbm(x / 14.0, y / (2.0 + 6 * depth), 66, 3));
+        c = c + Hex(0xdfe8f4) * (path * glint * (0.9 - 0.4 * depth));
+      }
+      p.Set(x, y, c);
+    }
+  return p;
+}
+
+Picture SunsetSea() {
+  const int w = 1600, h = 1200;
+  Picture p(w, h, 3);
+  const double horizon = 0.6 * h;
+  const double sunX = 0.42 * w, sunY = horizon + 0.01 * h, sunR = 0.06 * h;
+  auto sky = [&](double x, double y, bool disc) {
+    const double t = Clamp01(y / horizon);
+    Rgb c = Mix(Hex(0x1d1446), Hex(0x6b2a6e), Smooth(0.0, 0.55, t));
+    c = Mix(c, Hex(0xe0604a), Smooth(0.45, 0.85, t));
+    c = Mix(c, Hex(0xffc16a), Smooth(0.8, 1.0, t));
+    const double ds = std::hypot(x - sunX, (y - sunY) * 1.2) / sunR;
+    c = c + Hex(0xffb060) * (0.5 * std::exp(-ds * 0.25));
+    // Long clouds lit from below.
+    const double band = Fbm(x / 520.0, y / 55.0, 91, 6);
+    const double cloud = Smooth(0.5, 0.72, band) * Smooth(0.05 * h, 0.25 * h, y) * Smooth(horizon, 0.7 * horizon, y);
+    const Rgb lit = Mix(Hex(0x3a1c4a), Hex(0xff8a5a), Smooth(0.3, 1, t)) * (0.7 + 0.6 * std::exp(-ds * 0.1));
+    c = Mix(c, lit, cloud * 0.8);
+    if (disc && ds < 1) c = Mix(c, Hex(0xfff3c8), Smooth(1.0, 0.9, ds));
+    return c;
+  };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Rgb c;
+      if (y < horizon) {
+        c = sky(x, y, true);
+      } else {
+        const double depth = (y - horizon) / (h - horizon);
+        const double wave = Fbm(x / (90.0 * (0.2 + depth)), y / (3.0 + 22 * depth), 12, 5);
+        c = sky(x, horizon - (y - horizon) * 0.6, false) * (0.55 - 0.25 * depth);
+        c = Mix(c, Hex(0x1a0e2e), 0.25 + 0.45 * depth) * (0.8 + 0.4 * wave);
+        const double path = std::exp(-std::pow((x - sunX) / (0.05 * w + 0.25 * w * depth), 2));
+        const double glint = Smooth(0.58, 0.78, Fbm(x / 10.0, y / (1.5 + 5 * depth), 13, 3));
+        c = c + Hex(0xffd28a) * (path * glint * (1.1 - 0.6 * depth));
+      }
+      p.Set(x, y, c);
+    }
+  return p;
+}
+
+Picture AuroraForest() {
+  const int w = 2048, h = 1024;
+  Picture p(w, h, 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = x / double(w), v = y / double(h);
+      Rgb c = Mix(Hex(0x020611), Hex(0x0a1f2c), Smooth(0.0, 0.8, v));
+      c = c + Stars(x, y, 29, 0.09) * 0.9;
+      // Curtains: a wavy lower edge, brightest there, with rays rising from it.
+      for (int k = 0; k < 2; ++k) {
+        const double base = k == 0 ? 0.44 + 0.1 * std::sin(u * 7.0 + 1.3) + 0.05 * std::sin(u * 17.0) + 0.04 * (Fbm(u * 4, 0, 3, 4) - 0.5)
+                                   : 0.27 + 0.06 * std::sin(u * 4.0 + 4.0) + 0.03 * std::sin(u * 13.0 + 2);
+        const double above = base - v;  // > 0 above the lower edge
+        const double rays = 0.4 + 0.6 * Fbm(u * 90 + 6 * std::sin(u * 5 + k), v * 2.0, 21 + k, 3);
+        const double body = Smooth(-0.05, 0.02, above) * std::exp(-std::max(0.0, above) / (k ? 0.1 : 0.17));
+        const double glow = body * rays * (0.5 + 0.7 * Fbm(u * 6, 3 + k, 22, 3));
+        const Rgb hue = k ? Mix(Hex(0x9a4cff), Hex(0xff5ab4), Smooth(0.0, 0.12, above))
+                          : Mix(Hex(0x34ff9a), Hex(0x7a4cff), Smooth(0.06, 0.32, above));
+        c = c + hue * (glow * (k ? 0.35 : 0.85)) + hue * (0.06 * std::exp(-std::fabs(above) / 0.08));
+      }
+      // Snowy hills and pines.
+      const double hill = 0.8 - 0.07 * Ridge(u, 4, 0.2);
+      if (v > hill) c = Mix(Hex(0x36505f), Hex(0x9fb9c6), Smooth(hill, 1.0, v) * 0.45) + Hex(0x0c3a2a) * 0.35;
+      for (int layer = 0; layer < 2; ++layer) {
+        const double spacing = layer ? 56.0 : 30.0;
+        const double shift = layer ? 0 : 13;
+        const double cell = std::floor((x + shift) / spacing);
+        const double jitter = Hash01(uint32_t(cell), uint32_t(layer), 61);
+        const double gap = Hash01(uint32_t(cell), uint32_t(layer), 62);
+        const double cx = (cell + 0.3 + 0.4 * Hash01(uint32_t(cell), uint32_t(layer), 63)) * spacing - shift;
+        const double tall = (layer ? 0.3 : 0.13) * (0.45 + 0.8 * jitter) * h;
+        const double ground = (layer ? 1.0 : 0.86) * h - 0.03 * h * Ridge(u + layer, 4 + layer, 0.2);
+        const double top = ground - tall;
+        if (gap > (layer ? 0.25 : 0.15) && y > top && y < ground) {
+          const double f = (y - top) / tall;
+          const double saw = 0.6 + 0.4 * std::fmod(f * 6 + jitter, 1.0);
+          if (std::fabs(x + 0.5 - cx) < spacing * 0.42 * f * saw + 1.0) c = layer ? Hex(0x020608) : Hex(0x0a1a20);
+        }
+      }
+      p.Set(x, y, c);
+    }
+  return p;
+}
+
+// Round sprites: a soft glowing star and a warm firefly, white-on-alpha so colour can tint them.
+Picture Sparkle() {
+  const int n = 64;
+  Picture p(n, n, 4);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double dx = (x + 0.5 - n / 2.0) / (n / 2.0), dy = (y + 0.5 - n / 2.0) / (n / 2.0);
+      const double r = std::hypot(dx, dy);
+      const double core = std::exp(-r * r * 40);
+      const double halo = std::exp(-r * 4.5) * 0.55;
+      const double rays = (std::exp(-std::fabs(dx) * 30) + std::exp(-std::fabs(dy) * 30)) * std::exp(-r * 2.2) * 0.6;
+      const double a = Clamp01(core + halo + rays) * Smooth(1.0, 0.85, r);
+      p.Set(x, y, Mix(Hex(0xcfe2ff), Hex(0xffffff), Clamp01(core * 2)), a);
+    }
+  return p;
+}
+
+Picture Firefly() {
+  const int n = 32;
+  Picture p(n, n, 4);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double r = std::hypot(x + 0.5 - n / 2.0, y + 0.5 - n / 2.0) / (n / 2.0);
+      const double a = Clamp01(std::exp(-r * r * 22) + 0.5 * std::exp(-r * 3.5)) * Smooth(1.0, 0.8, r);
+      p.Set(x, y, Mix(Hex(0xffb84a), Hex(0xfffbe0), std::exp(-r * r * 22)), a);
+    }
+  return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +398,11 @@ int main(int argc, char** argv) {
       {"lake-ripples", LakeRipples},
       {"flames", Flames},
       {"flame-noise", FlameNoise},
+      {"moonlit-lake", MoonlitLake},
+      {"sunset-sea", SunsetSea},
+      {"aurora-forest", AuroraForest},
+      {"sparkle", Sparkle},
+      {"firefly", Firefly},
   };
   for (const auto& [n, paint] : pictures)
     if (n == name) return WritePam(paint(), argv[2]) ? 0 : 1;

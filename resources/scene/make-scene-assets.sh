@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Makes the assets of the embedded default scene (resources/scene/):
+#   moonlit-lake.jpg 1920x1080, sunset-sea.jpg 1600x1200, aurora-forest.jpg 2048x1024 (backgrounds of
+#   different aspect ratios, so the letterbox bars show), sparkle.png and firefly.png (sprites, white-ish
+#   on alpha), night-pad.mp3 and tide-pad.mp3 (quiet ambient tracks).
+# Needs g++, ImageMagick, sox and lame. The output is committed; the build does not run this.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+g++ -O2 -std=c++17 "$here/../art/Painter.cpp" -o "$tmp/painter"
+for name in moonlit-lake sunset-sea aurora-forest; do
+  "$tmp/painter" "$name" "$tmp/$name.pam"
+  convert "$tmp/$name.pam" -strip -sampling-factor 4:2:0 -quality 88 "$here/$name.jpg"
+done
+for name in sparkle firefly; do
+  "$tmp/painter" "$name" "$tmp/$name.pam"
+  convert "$tmp/$name.pam" -strip -depth 8 "PNG32:$here/$name.png"
+done
+
+# Slow chords of soft sine tones, tremolo and reverb, faded in and out so the loop is seamless.
+pad() {  # out seconds freq...
+  local out=$1 len=$2; shift 2
+  local parts=() f
+  for f in "$@"; do parts+=(sine "$f"); done
+  sox -q -n -r 44100 -c 1 "$tmp/raw.wav" synth "$len" "${parts[@]}" tremolo 0.15 40 gain -14
+  sox -q "$tmp/raw.wav" -c 2 "$tmp/pad.wav" reverb 70 50 100 fade h 4 "$len" 5 norm -9
+  lame --quiet -b 96 "$tmp/pad.wav" "$out"
+}
+pad "$here/night-pad.mp3" 36 110 164.81 220 277.18 329.63
+pad "$here/tide-pad.mp3" 32 98 146.83 196 246.94 293.66
