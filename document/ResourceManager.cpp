@@ -310,7 +310,9 @@ HRESULT LoadMeshFromMemory(const void* bytes, uint32_t size, uint32_t vertexSize
   } else if (SUCCEEDED(hr)) {
     hr = E_FAIL;
   }
-  if (SUCCEEDED(hr) && (!clone || (clone->GetOptions() & D3DXMESH_32BIT) != 0)) hr = E_FAIL;  // 16-bit indices only
+  // The buffers hold 16-bit indices: a mesh that needs more cannot be copied into them.
+  if (SUCCEEDED(hr) && (!clone || (clone->GetOptions() & D3DXMESH_32BIT) != 0 || clone->GetNumVertices() > 65536))
+    hr = E_FAIL;
   if (SUCCEEDED(hr) && vertexSize > clone->GetNumBytesPerVertex()) hr = E_FAIL;           // would read past each vertex
   if (SUCCEEDED(hr)) {
     D3DXComputeNormals(clone, nullptr);
