@@ -248,6 +248,22 @@ void ResourceManager::GetTextureById(ResourceManager* cache, uint32_t id, IDirec
   *out = entry;
 }
 
+// ---- embedded files ----
+
+void EmbeddedFile::Resolve(TextureInfo& out) const {
+  if (size != 0) {
+    ResourceManager::CreateTextureFromMemory(out, data.get(), size);
+    return;
+  }
+  if (!fileName.empty() && fileName != L"[blank]") {
+    TextureRef ref;
+    ref.fileName = fileName;
+    ResourceManager::GetTextureByFile(ref, CurrentResourceManager, out);
+    return;
+  }
+  ResourceManager::GetTexture(TextureRef(5, L"tarnvel.dll"), CurrentResourceManager, out);
+}
+
 // ---- modules and meshes ----
 
 bool GetResourceModule(const std::wstring& name, ResourceManager* cache, HMODULE* out) {
