@@ -130,19 +130,21 @@ lvdoc::StoredDocument RichDocument() {
   track.file.bytes = Pattern(20, 77);
   doc.tracks.push_back(track);
 
+  // Picture sources that load nothing without a device and name no module.
+  lvdoc::StoredTextureRef bytesRef;
+  bytesRef.file = lvdoc::StoredFile{u"", Pattern(10, 4)};
+  lvdoc::StoredTextureRef fileRef;
+  fileRef.file.fileName = u"C:\\nowhere\\frame.png";
   lvdoc::StoredTextureSet set;
-  set.keyName = u"tarnvel.dll";
+  set.keyName = u"single.png";
   set.keyNumber = 29;
-  lvdoc::StoredTextureRef moduleRef;
-  moduleRef.resId = 29;
-  moduleRef.moduleName = u"tarnvel.dll";
-  set.refs.push_back(moduleRef);
+  set.refs.push_back(bytesRef);
   doc.textureSets.push_back(set);
   lvdoc::StoredTextureSet animated;
   animated.keyName = u"frames.png";
   animated.keyNumber = 3;
-  animated.refs.push_back(moduleRef);
-  animated.refs.push_back(moduleRef);
+  animated.refs.push_back(bytesRef);
+  animated.refs.push_back(fileRef);
   doc.textureSets.push_back(animated);
   doc.frameTimes.push_back(lvdoc::StoredFrameTimes{u"frames.png", 3, {0.5f, 0.25f}});
   return doc;

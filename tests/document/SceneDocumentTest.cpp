@@ -48,6 +48,7 @@ lvdoc::StoredDocument OneSlideDocument() {
   set.keyName = u"one.png";
   set.keyNumber = 1;
   set.refs.resize(1);
+  set.refs[0].file.bytes = {1, 2, 3};  // loads nothing without a device
   doc.textureSets.push_back(set);
   doc.frameTimes.push_back(lvdoc::StoredFrameTimes{u"one.png", 1, {0.5f}});
   return doc;
