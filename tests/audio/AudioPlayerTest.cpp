@@ -5,6 +5,7 @@
 #include <dshow.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -158,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Tracks, AudioTrackTest,
                                            TrackCase{L"tone-1000ms.wav", 1.0}, TrackCase{L"tone-600ms.wav", 0.6}),
                          [](const ::testing::TestParamInfo<TrackCase>& info) {
                            std::string n = N(info.param.file);
-                           std::replace_if(n.begin(), n.end(), [](char ch) { return !isalnum(ch); }, '_');
+                           std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
                            return n;
                          });
 
