@@ -6,8 +6,9 @@
 #include <functional>
 #include <memory>
 
+#include "document/ResourceManager.h"
+
 class MutableLight;
-class ResourceManager;
 struct SceneDocument;
 template <class V> class ZQ_SimpleMesh;
 namespace DX_V {
@@ -37,7 +38,7 @@ class ScreenRunner {
   void Update(float now);
 
   // Sound graph event: 1 (end of stream) plays the next track; others are ignored.
-  void OnMediaEvent(int32_t code);
+  void OnMediaEvent(long code);
 
   // Deletes the effect, releases the document and destroys the cache, so nothing of
   // this runner keeps a released device alive. The next Start makes a new cache.
@@ -48,10 +49,10 @@ class ScreenRunner {
   MutableLight* Effect() const { return effect_; }
   ColorQuad& FadeQuad() { return *fadeQuad_; }
 
-  // The unit's cache (null after ReleaseAll until the next Start) and the slot that
-  // holds it, which the application publishes as CurrentResourceManager.
-  ResourceManager* Resources() const { return resources_; }
-  ResourceManager** ResourceSlot() { return &resources_; }
+  // The unit's cache (null after ReleaseAll until the next Start), which the
+  // application publishes as CurrentResourceManager, and the holder it lives in.
+  ResourceManager* Resources() const { return resources_.get(); }
+  ResourceManagerHolder& ResourceSlot() { return resources_; }
 
   SceneDocument& Document() { return *document_; }
   const SceneDocument& Document() const { return *document_; }
@@ -69,7 +70,7 @@ class ScreenRunner {
 
   std::unique_ptr<ColorQuad> fadeQuad_;
   MutableLight* effect_ = nullptr;
-  ResourceManager* resources_ = nullptr;
+  ResourceManagerHolder resources_;
   float speedFactor_ = 1.0f;
   std::unique_ptr<SceneDocument> document_;
   uint32_t slideIndex_ = 0;
