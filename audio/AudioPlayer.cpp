@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "audio/AudioFile.h"
 #include "render/Truncation.h"
 
 SoundGraph AudioGraph;
@@ -123,6 +124,8 @@ void PlayAudioFile(const wchar_t* path) {
   StopGraph();
   RenderAudioFile(path);
 }
+
+void PlayAudioFile(const ZQ_AudioFile& track) { PlayAudioFile(track.file.fileName.c_str()); }
 
 bool RestartFromSource(IBaseFilter* source) {
   if (!source || !AudioGraph.control || !AudioGraph.builder) return false;

@@ -12,6 +12,7 @@ struct IMediaSeeking;
 struct IMediaEventEx;
 struct IBasicAudio;
 struct IBaseFilter;
+class ZQ_AudioFile;
 
 // The process-wide graph. Each reference is null when absent; the graph exists when
 // builder is not null. source is the source filter of the last play.
@@ -40,6 +41,8 @@ void AudioStop();
 
 // Plays the file at path from its start, replacing the previous track's source.
 void PlayAudioFile(const wchar_t* path);
+// The same for a document track (its file name is the path it plays from).
+void PlayAudioFile(const ZQ_AudioFile& track);
 
 // Rebuilds the graph's playback chain from source's "Output" pin and runs it; false
 // when the source, its pin or the media control is missing, or the pin cannot be

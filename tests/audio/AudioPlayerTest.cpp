@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioFile.h"
 #include "audio/AudioPlayer.h"
 #include "support/DeviceFixture.h"
 
@@ -189,6 +190,16 @@ INSTANTIATE_TEST_SUITE_P(Formats, AudioSequenceTest, ::testing::Values(L".mp3", 
                          [](const ::testing::TestParamInfo<const wchar_t*>& info) {
                            return N(info.param).substr(1);
                          });
+
+TEST_F(AudioPlayerTest, DocumentTrackPlaysFromItsPath) {
+  ZQ_AudioFile track;
+  track.name = L"Tone";
+  track.file.fileName = Track(L"tone-600ms.wav");
+  const DWORD start = GetTickCount();
+  PlayAudioFile(track);
+  EXPECT_EQ(SourceFiles(), std::vector<std::wstring>{track.file.fileName});
+  EXPECT_GE(WaitForEvent(kEcComplete, start, 5000), 0.45);
+}
 
 TEST_F(AudioPlayerTest, VolumeTableReadsBackFromTheGraph) {
   PlayAudioFile(Track(L"tone-1000ms.mp3").c_str());
