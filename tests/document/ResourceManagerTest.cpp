@@ -277,6 +277,49 @@ TEST_F(ResourceManagerTest, LoadersReportMissingResourcesAndBadBytes) {
   ASSERT_EQ(LoadTextureResource(7, false, &tex), S_OK);
   ASSERT_NE(tex, nullptr);
   tex->Release();
+
+  // Straight into V8U8: where D3DX can do it (not under Wine) the texture has that format.
+  const HRESULT bump = LoadBumpTextureResource(2, &tex);
+  if (SUCCEEDED(bump)) {
+    ASSERT_NE(tex, nullptr);
+    D3DSURFACE_DESC desc;
+    tex->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Format, D3DFMT_V8U8);
+    EXPECT_EQ(tex->GetLevelCount(), 1u);
+    tex->Release();
+  } else {
+    EXPECT_NE(bump, E_FAIL);
+    EXPECT_EQ(tex, nullptr);
+  }
+}
+
+TEST_F(ResourceManagerTest, DestroyingTheCacheReleasesEverythingItHolds) {
+  std::vector<IUnknown*> held;
+  const TextureRef refs[] = {TextureRef(31, L"tarnvel.dll"), BytesRef(kBytesA, 31, L"absent.dll"),
+                             FileRef(lvtest::TestFilePath(L"pic-png.png"))};
+  for (const TextureRef& ref : refs) {
+    TextureInfo info;
+    ResourceManager::GetTexture(ref, cache(), info);
+    ASSERT_NE(info.texture, nullptr);
+    info.texture->AddRef();
+    held.push_back(info.texture);
+  }
+  IDirect3DTexture9* program = nullptr;
+  ResourceManager::GetTextureById(cache(), 2, &program, true);
+  ASSERT_NE(program, nullptr);
+  held.push_back(program);
+  MeshResource mesh;
+  GetMeshById(32, TextureRef(kMeshId, L"tarnvel.dll"), cache(), mesh);
+  ASSERT_NE(mesh.vertexBuffer, nullptr);
+  mesh.vertexBuffer->AddRef();
+  mesh.indexBuffer->AddRef();
+  held.push_back(mesh.vertexBuffer);
+  held.push_back(mesh.indexBuffer);
+  mesh.Release();
+
+  cache_.reset();
+  EXPECT_EQ(CurrentResourceManager, nullptr);
+  for (IUnknown* p : held) EXPECT_EQ(p->Release(), 0u);
 }
 
 // What a user sees: a quad drawn with the cached module picture shows its colour.
