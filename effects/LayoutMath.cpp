@@ -1,5 +1,7 @@
 #include "effects/LayoutMath.h"
 
+#include <cmath>
+
 #include "render/Truncation.h"
 
 namespace lv {
@@ -41,6 +43,16 @@ OrthoMatrices ComputeOrthoMatrices(float viewWidth, float viewHeight, float quad
   D3DXMatrixMultiply(&m.imageToScreen, &scaling, &translation);
   if (stretch) m.imageToScreen._11 *= (ih / viewHeight) * viewWidth / iw;
   return m;
+}
+
+uint32_t HighlightAlpha(float t, bool isStatic, bool stateFlag) {
+  if (isStatic) {
+    if (stateFlag) return 255;
+    const float s = std::sin(2.5f * t);
+    return static_cast<uint32_t>(TruncToInt32(207.0f * s * s + 48.0f));
+  }
+  const float s = std::sin(5.0f * t);
+  return static_cast<uint32_t>(TruncToInt32(207.0f * s * s + 48.0f) / 3 + 80);
 }
 
 }  // namespace lv

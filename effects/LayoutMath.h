@@ -40,4 +40,9 @@ OrthoMatrices ComputeOrthoMatrices(float viewWidth, float viewHeight, float quad
                                    uint32_t imageWidth, uint32_t imageHeight, bool stretch, uint32_t backWidth,
                                    uint32_t backHeight);
 
+// Alpha of an object's highlight markers at calendar time t (seconds within the last
+// 1000, with milliseconds): a static object with its state flag set shows them fully,
+// one without pulses slowly between 48 and 255, a moving one quickly between 96 and 165.
+uint32_t HighlightAlpha(float t, bool isStatic, bool stateFlag);
+
 }  // namespace lv

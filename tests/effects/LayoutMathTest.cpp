@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -118,6 +119,31 @@ TEST(OrthoCamera, ZeroSizedPictureLaidOutAsScreenHasFiniteMatrix) {
   for (int i = 0; i < 16; ++i) EXPECT_TRUE(std::isfinite(static_cast<const float*>(m.imageToScreen)[i])) << i;
   EXPECT_NEAR(m.imageToScreen._11, 1.0f, 1e-6f);
   EXPECT_NEAR(m.imageToScreen._22, 1.0f, 1e-6f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HighlightAlpha, StaysInItsRanges) {
+  unsigned movingMin = 999, movingMax = 0, staticMin = 999, staticMax = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const float t = i * 0.001f;
+    const unsigned moving = lv::HighlightAlpha(t, false, false);
+    const unsigned still = lv::HighlightAlpha(t, true, false);
+    movingMin = std::min(movingMin, moving);
+    movingMax = std::max(movingMax, moving);
+    staticMin = std::min(staticMin, still);
+    staticMax = std::max(staticMax, still);
+    ASSERT_EQ(lv::HighlightAlpha(t, true, true), 255u);
+  }
+  EXPECT_EQ(movingMin, 96u);
+  EXPECT_EQ(movingMax, 165u);
+  EXPECT_EQ(staticMin, 48u);
+  EXPECT_GE(staticMax, 254u);
+  EXPECT_LE(staticMax, 255u);
+  // Only the low byte of the state is the flag: the caller tests state & 0xff.
+  EXPECT_EQ(lv::HighlightAlpha(0.0f, false, true), 96u);
 }
 
 }  // namespace
