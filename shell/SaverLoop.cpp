@@ -76,7 +76,7 @@ HRESULT CScreensaverShell::RunSaverLoop() {
       if (RegQueryValueExW(key, L"ScreenSaveUsePassword", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
               ERROR_SUCCESS &&
           size == sizeof(value) && value != 0) {
-        passwordModule = LoadLibraryW(L"PASSWORD.CPL");
+        passwordModule = LoadTrustedModule(L"PASSWORD.CPL");
         if (passwordModule)
           passwordEntry = reinterpret_cast<VerifyScreenSavePwdProc>(
               reinterpret_cast<void*>(GetProcAddress(passwordModule, "VerifyScreenSavePwd")));

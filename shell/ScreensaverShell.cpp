@@ -109,6 +109,24 @@ UINT EnumerateMonitorRecords(DisplayDeviceSource& source, MonitorInfo* records) 
   return count;
 }
 
+HMODULE LoadTrustedModule(const wchar_t* name) {
+  wchar_t path[MAX_PATH * 2];
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) {
+    wchar_t* slash = wcsrchr(path, L'\\');
+    if (slash && wcslen(name) + (slash - path) + 2 < MAX_PATH * 2) {
+      wcscpy(slash + 1, name);
+      if (GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES)
+        if (HMODULE module = LoadLibraryW(path)) return module;
+    }
+  }
+  const UINT systemLength = GetSystemDirectoryW(path, MAX_PATH);
+  if (systemLength == 0 || systemLength >= MAX_PATH || wcslen(name) + systemLength + 2 >= MAX_PATH * 2) return nullptr;
+  wcscat(path, L"\\");
+  wcscat(path, name);
+  return LoadLibraryW(path);
+}
+
 CScreensaverShell::CScreensaverShell() {
   CopyText(title, 200, L"Screen Saver");
   g_shell = this;
@@ -267,7 +285,7 @@ DWORD CScreensaverShell::Execute() {
 }
 
 void CScreensaverShell::ChangePassword() {
-  HMODULE mpr = LoadLibraryW(L"MPR.DLL");
+  HMODULE mpr = LoadTrustedModule(L"MPR.DLL");
   if (!mpr) return;
   using PwdChangePasswordProc = DWORD(WINAPI*)(LPCSTR, HWND, DWORD, LPVOID);
   auto change = reinterpret_cast<PwdChangePasswordProc>(

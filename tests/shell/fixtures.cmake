@@ -1,0 +1,38 @@
+# Shell tests that need a Wine environment of their own (full-screen windows, the
+# screensaver-running flag, Wine's virtual desktop, two screens): one executable, run
+# by tests/shell/isolated-env.sh in its own Xvfb, Wine prefix and wineserver.
+
+# The test password module, PASSWORD.CPL, in a folder of its own.
+add_library(lv_test_password_module SHARED ${CMAKE_CURRENT_SOURCE_DIR}/shell/fixtures/TestPasswordModule.cpp)
+set_target_properties(lv_test_password_module PROPERTIES
+  PREFIX "" OUTPUT_NAME "PASSWORD" SUFFIX ".CPL"
+  RUNTIME_OUTPUT_DIRECTORY ${LV_TEST_BIN_DIR}/password
+  LIBRARY_OUTPUT_DIRECTORY ${LV_TEST_BIN_DIR}/password)
+target_compile_options(lv_test_password_module PRIVATE ${LV_WARNINGS})
+target_link_options(lv_test_password_module PRIVATE -Wl,--kill-at)
+
+# Reads the screensaver-running flag in a fresh process.
+add_executable(lv_test_saver_flag ${CMAKE_CURRENT_SOURCE_DIR}/shell/fixtures/SaverFlag.cpp)
+set_target_properties(lv_test_saver_flag PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LV_TEST_BIN_DIR})
+
+file(GLOB lv_shell_isolated_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/shell/isolated/*.cpp)
+if(lv_shell_isolated_srcs)
+  add_executable(lv_tests_shell_isolated ${lv_shell_isolated_srcs} $<TARGET_OBJECTS:lv_testsupport>)
+  set_target_properties(lv_tests_shell_isolated PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LV_TEST_BIN_DIR})
+  target_include_directories(lv_tests_shell_isolated PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests
+                                                             ${CMAKE_CURRENT_SOURCE_DIR}/shell)
+  target_compile_options(lv_tests_shell_isolated PRIVATE ${LV_WARNINGS})
+  target_link_libraries(lv_tests_shell_isolated PRIVATE GTest::gtest_main GTest::gmock)
+  lv_link_upto(lv_tests_shell_isolated shell)
+  add_dependencies(lv_tests_shell_isolated Lumenvale lv_test_password_module lv_test_saver_flag)
+
+  # kind: the environment; filter: the test suites that need it.
+  foreach(spec "plain|FullScreenSaver*:SaverProcess*:OldWindows*" "desktop|VirtualDesktop*" "dual|TwoMonitors*")
+    string(REPLACE "|" ";" parts "${spec}")
+    list(GET parts 0 kind)
+    list(GET parts 1 filter)
+    add_test(NAME shell.isolated.${kind}
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/shell/isolated-env.sh ${CMAKE_BINARY_DIR} ${kind} ${filter})
+    set_tests_properties(shell.isolated.${kind} PROPERTIES LABELS shell TIMEOUT 280)
+  endforeach()
+endif()

@@ -1,0 +1,120 @@
+#include "support/SaverProcess.h"
+
+#include "support/DeviceFixture.h"
+
+namespace lvtest {
+
+std::wstring SaverPath() {
+  std::wstring folder = ExecutableFolder();  // <build>\tests\ (trailing backslash)
+  if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+  const size_t slash = folder.find_last_of(L'\\');
+  return (slash == std::wstring::npos ? folder : folder.substr(0, slash)) + L"\\Lumenvale.scr";
+}
+
+std::wstring WindowClassName(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+bool ScreensaverRunningFlag() {
+  SaverProcess reader;
+  if (!reader.Start(L"", TestFilePath(L"lv_test_saver_flag.exe"))) return false;
+  DWORD code = 0;
+  if (!reader.WaitForExit(10000, &code)) return false;
+  return code == 1;
+}
+
+SaverProcess::~SaverProcess() { Kill(); }
+
+bool SaverProcess::Start(const std::wstring& arguments, const std::wstring& exe, const std::wstring& workingFolder) {
+  Kill();
+  const std::wstring path = exe.empty() ? SaverPath() : exe;
+  std::wstring command = L"\"" + path + L"\"";
+  if (!arguments.empty()) command += L" " + arguments;
+  STARTUPINFOW si = {};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(path.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      workingFolder.empty() ? nullptr : workingFolder.c_str(), &si, &pi))
+    return false;
+  pi_ = pi;
+  return true;
+}
+
+bool SaverProcess::WaitForExit(DWORD timeoutMs, DWORD* exitCode) {
+  if (!pi_.hProcess) return true;
+  if (WaitForSingleObject(pi_.hProcess, timeoutMs) != WAIT_OBJECT_0) return false;
+  if (exitCode) GetExitCodeProcess(pi_.hProcess, exitCode);
+  return true;
+}
+
+bool SaverProcess::Running() const {
+  return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+void SaverProcess::Kill() {
+  if (!pi_.hProcess) return;
+  if (Running()) {
+    TerminateProcess(pi_.hProcess, 99);
+    WaitForSingleObject(pi_.hProcess, 5000);
+  }
+  CloseHandle(pi_.hProcess);
+  CloseHandle(pi_.hThread);
+  pi_ = {};
+}
+
+namespace {
+
+struct Search {
+  DWORD process;
+  const wchar_t* className;
+  bool visibleOnly;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK Collect(HWND window, LPARAM lParam) {
+  Search& s = *reinterpret_cast<Search*>(lParam);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != s.process) return TRUE;
+  if (s.visibleOnly && !IsWindowVisible(window)) return TRUE;
+  if (s.className && WindowClassName(window) != s.className) return TRUE;
+  s.found.push_back(window);
+  return TRUE;
+}
+
+}  // namespace
+
+std::vector<HWND> SaverProcess::TopWindows(const wchar_t* className) const {
+  Search s{pi_.dwProcessId, className, true, {}};
+  if (pi_.hProcess) EnumWindows(Collect, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+std::vector<HWND> SaverProcess::ChildWindows(HWND parent, const wchar_t* className) const {
+  Search s{pi_.dwProcessId, className, false, {}};
+  if (pi_.hProcess && parent) EnumChildWindows(parent, Collect, reinterpret_cast<LPARAM>(&s));
+  return s.found;
+}
+
+std::vector<HWND> SaverProcess::WaitForTopWindows(const wchar_t* className, size_t count, DWORD timeoutMs) const {
+  std::vector<HWND> found;
+  WaitUntil([&] {
+    found = TopWindows(className);
+    return found.size() >= count || !Running();
+  }, timeoutMs);
+  return found.size() >= count ? found : std::vector<HWND>();
+}
+
+std::vector<HWND> SaverProcess::WaitForChildWindows(HWND parent, const wchar_t* className, size_t count,
+                                                    DWORD timeoutMs) const {
+  std::vector<HWND> found;
+  WaitUntil([&] {
+    found = ChildWindows(parent, className);
+    return found.size() >= count || !Running();
+  }, timeoutMs);
+  return found.size() >= count ? found : std::vector<HWND>();
+}
+
+}  // namespace lvtest
