@@ -132,4 +132,21 @@ TEST_F(DamagedDocument, OverwrittenLengthsAndCounts) {
   EXPECT_GT(failed_, 0);
 }
 
+TEST_F(DamagedDocument, EveryAllocationFailureEndsWithTheMediaError) {
+  for (int64_t n = 1;; ++n) {
+    SceneDocument doc;
+    doctest::FailAllocation(n);
+    Outcome outcome = Load(*valid_, doc);
+    const bool failedOne = !doctest::AllocationFailurePending();
+    doctest::FailAllocation(0);
+    if (!failedOne) {  // the load needs fewer than n blocks
+      EXPECT_EQ(outcome, Outcome::Loaded);
+      EXPECT_GT(n, 100);
+      break;
+    }
+    ASSERT_EQ(outcome, Outcome::MediaError) << "allocation " << n;
+    ASSERT_TRUE(doc.slides.empty() && doc.audioFiles.empty() && !doc.textureTable) << n;
+  }
+}
+
 }  // namespace

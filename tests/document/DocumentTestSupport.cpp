@@ -8,8 +8,10 @@
 
 namespace {
 std::atomic<int64_t> liveBlocks{0};
+std::atomic<int64_t> failCountdown{0};
 
 void* CountedAlloc(size_t size) {
+  if (failCountdown > 0 && --failCountdown == 0) return nullptr;
   void* p = std::malloc(size ? size : 1);
   if (p) ++liveBlocks;
   return p;
@@ -76,6 +78,9 @@ lvdoc::StoredObject TestThingObject(const std::string& name, int32_t value, cons
 }
 
 int64_t LiveAllocations() { return liveBlocks.load(); }
+
+void FailAllocation(int64_t n) { failCountdown = n; }
+bool AllocationFailurePending() { return failCountdown > 0; }
 
 std::wstring W(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
 std::u16string U(const std::string& text) { return lvdoc::Utf16(text); }

@@ -37,6 +37,9 @@ lvdoc::StoredObject TestThingObject(const std::string& name, int32_t value, cons
 
 // Heap blocks allocated through operator new and not yet freed, process-wide.
 int64_t LiveAllocations();
+// The n-th allocation from now fails (once); 0 cancels.
+void FailAllocation(int64_t n);
+bool AllocationFailurePending();
 
 std::wstring W(const std::u16string& text);
 std::u16string U(const std::string& text);
