@@ -48,10 +48,13 @@ HRESULT CreateFromMemory(const void* bytes, uint32_t size, UINT mips, D3DFORMAT 
                                              format, D3DPOOL_MANAGED, filter, mipFilter, 0, info, nullptr, out);
 }
 
-// Only local paths are read: "\\server\share" and "\\?\", "\\.\" device paths are refused.
+// Only local paths are read: "\\server\share", the "\\?\" and "\\.\" device paths and the
+// NT form "\??\" (which can name either) are refused.
 bool IsLocalPath(const std::wstring& path) {
   auto sep = [](wchar_t c) { return c == L'\\' || c == L'/'; };
-  return !(path.size() >= 2 && sep(path[0]) && sep(path[1]));
+  if (path.size() >= 2 && sep(path[0]) && sep(path[1])) return false;
+  if (path.size() >= 4 && sep(path[0]) && path[1] == L'?' && path[2] == L'?' && sep(path[3])) return false;
+  return true;
 }
 
 }  // namespace

@@ -168,6 +168,7 @@ TEST_F(ResourceManagerTest, PictureFilesAreReadOnlyFromLocalPaths) {
       L"\\\\?\\" + local,
       L"\\\\.\\" + local,
       L"//?/" + local,
+      L"\\??\\" + local,
       L"\\\\server\\share\\pic-png.png",
       L"\\/server/share/pic-png.png",
   };
