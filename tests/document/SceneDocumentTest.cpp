@@ -451,6 +451,40 @@ TEST(SceneDocumentLoad, ProgramResourceOrMediaError) {
   }
 }
 
+TEST(SceneDocumentLoad, RichDocumentReadsBackWhole) {
+  SceneDocument doc;
+  ASSERT_EQ(Load(lvdoc::WriteDocument(doctest::RichDocument()), doc), 0);
+  ASSERT_EQ(doc.slideCount, 6u);
+  for (uint32_t i = 0; i < 6; ++i) {
+    const Slide& s = doc.slides[i];
+    EXPECT_EQ(s.effectKind, static_cast<int32_t>(i + 1));
+    EXPECT_EQ(s.background.size, 41u + i);
+    EXPECT_EQ(s.fadeInSeconds, 1);
+    EXPECT_EQ(s.fadeOutSeconds, 2);
+    EXPECT_EQ(s.displaySeconds, 30);
+    ASSERT_EQ(s.objects.size(), 2u);
+    EXPECT_EQ(static_cast<TestThing*>(s.objects[0].get())->picture.size, 9u);
+    EXPECT_EQ(static_cast<TestThing*>(s.objects[1].get())->value, -static_cast<int32_t>(i + 1));
+  }
+  EXPECT_EQ(doc.slides[0].aquaFileCount, 2u);
+  EXPECT_EQ(doc.slides[5].files[0].size, 7u);
+  EXPECT_EQ(doc.slides[5].speed, 50);
+  EXPECT_EQ(doc.slides[2].speed, 43);
+
+  ASSERT_EQ(doc.audioFiles.size(), 2u);
+  EXPECT_EQ(doc.audioFiles[0]->file.fileName, L"C:\\music\\none.mp3");  // no bytes: left alone
+  const EmbeddedFile& theme = doc.audioFiles[1]->file;
+  EXPECT_EQ(theme.data, nullptr);  // written out
+  EXPECT_EQ(GetFileBaseName(theme.fileName), L"theme.mp3");
+  EXPECT_NE(GetFileAttributesW(theme.fileName.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  ASSERT_NE(doc.textureTable, nullptr);
+  EXPECT_EQ(doc.textureTable->TextureSets().size(), 2u);
+  EXPECT_TRUE(doc.textureTable->StoredSets().empty());
+  ASSERT_EQ(doc.textureTable->StoredFrameTimes().size(), 1u);
+  EXPECT_EQ(doc.textureTable->StoredFrameTimes().begin()->second, (std::vector<float>{0.5f, 0.25f}));
+}
+
 TEST(SceneDocumentLoad, EmptyBytesFail) {
   SceneDocument doc;
   EXPECT_EQ(Load(Bytes{}, doc), kMedia);
