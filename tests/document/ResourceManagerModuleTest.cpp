@@ -1,6 +1,7 @@
 // A module named by a document is opened for its resources only: its code never runs.
 #include <gtest/gtest.h>
 
+#include "document/DataModule.h"
 #include "document/DocResManager.h"
 #include "document/ResourceManager.h"
 #include "support/DeviceFixture.h"
@@ -49,6 +50,10 @@ TEST_F(ResourceManagerModuleTest, PicturesAndMeshesComeWithoutTheModulesCodeRunn
     EXPECT_NE(set.textures[0], nullptr);
     EXPECT_EQ(set.height, int32_t(kMarker31.height));
   }
+  HMODULE data = lv::LoadDataModule(L"lvmarker.dll");
+  ASSERT_NE(data, nullptr);
+  EXPECT_NE(FindResourceW(data, MAKEINTRESOURCEW(31), L"DDS"), nullptr);
+  FreeLibrary(data);
   EXPECT_FALSE(FileExists(marker_));
 
   // The marker works: loading the module as code leaves it.
@@ -56,6 +61,33 @@ TEST_F(ResourceManagerModuleTest, PicturesAndMeshesComeWithoutTheModulesCodeRunn
   ASSERT_NE(code, nullptr);
   EXPECT_TRUE(FileExists(marker_));
   FreeLibrary(code);
+}
+
+// Modules are looked up in the executable's folder only, not in the working folder.
+TEST_F(ResourceManagerModuleTest, ModulesInTheWorkingFolderAreNotFound) {
+  wchar_t temp[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::wstring folder = std::wstring(temp) + L"lv-cwd-" + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(folder.c_str(), nullptr);
+  const std::wstring copy = folder + L"\\cwdonly.dll";
+  ASSERT_TRUE(CopyFileW(lvtest::TestFilePath(L"tarnvel.dll").c_str(), copy.c_str(), FALSE));
+  wchar_t before[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, before);
+  ASSERT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+
+  HMODULE module = nullptr;
+  EXPECT_FALSE(GetResourceModule(L"cwdonly.dll", cache(), &module));
+  TextureInfo info;
+  ResourceManager::GetTexture(TextureRef(31, L"cwdonly.dll"), cache(), info);
+  EXPECT_EQ(info.texture, nullptr);
+  // Control: the plain loader would have taken it from there.
+  HMODULE plain = LoadLibraryExW(L"cwdonly.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  EXPECT_NE(plain, nullptr);
+  if (plain) FreeLibrary(plain);
+
+  SetCurrentDirectoryW(before);
+  DeleteFileW(copy.c_str());
+  RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace
