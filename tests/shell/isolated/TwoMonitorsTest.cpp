@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/SaverProcess.h"
+#include "shell/ScreensaverShell.h"
+
+namespace {
+
+using lvtest::SaverProcess;
+using lvtest::WaitUntil;
+
+BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM list) {
+  reinterpret_cast<std::vector<HMONITOR>*>(list)->push_back(monitor);
+  return TRUE;
+}
+
+std::vector<HMONITOR> SystemMonitors() {
+  std::vector<HMONITOR> monitors;
+  EnumDisplayMonitors(nullptr, nullptr, CollectMonitor, reinterpret_cast<LPARAM>(&monitors));
+  return monitors;
+}
+
+// Counts the frames drawn on each unit.
+class CountingShell : public CScreensaverShell {
+ public:
+  HRESULT DrawFrame() override {
+    if (device) {
+      device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u | (0x40u << (8 * current_)), 1.0f, 0);
+      ++frames[current_];
+    }
+    return S_OK;
+  }
+  void SelectRenderUnit(UINT index) override { current_ = index; }
+  int frames[kMaxRenderUnits] = {};
+
+ private:
+  UINT current_ = 0;
+};
+
+void CloseWindows(CScreensaverShell& shell) {
+  for (UINT m = 0; m < shell.monitorCount; ++m)
+    if (shell.monitors[m].window) DestroyWindow(shell.monitors[m].window);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
+// Xvfb with two screens joined by Xinerama: Wine lists two display devices and two
+// adapters, but the second device's current mode reads 0 by 0.
+TEST(TwoMonitors, SecondDisplayWithoutModeGetsNoWindow) {
+  CountingShell shell;
+  shell.mode = kModeFullScreen;
+  shell.instance = GetModuleHandleW(nullptr);
+  shell.EnumerateMonitors();
+  ASSERT_EQ(2u, shell.monitorCount);
+  EXPECT_NE(nullptr, shell.monitors[0].monitor);
+  EXPECT_EQ(nullptr, shell.monitors[1].monitor);
+  ASSERT_EQ(S_OK, shell.CreateSaverWindows());
+  EXPECT_NE(nullptr, shell.monitors[0].window);
+  EXPECT_EQ(nullptr, shell.monitors[1].window);
+  CloseWindows(shell);
+}
+
+TEST(TwoMonitors, TwoWindowsTwoUnitsCleanEnd) {
+  const std::vector<HMONITOR> system = SystemMonitors();
+  ASSERT_EQ(2u, system.size());
+  CountingShell shell;
+  shell.mode = kModeFullScreen;
+  shell.instance = GetModuleHandleW(nullptr);
+  shell.depthBuffer = true;
+  shell.EnumerateMonitors();
+  ASSERT_EQ(2u, shell.monitorCount);
+  // Give the second record the monitor Wine lists for it (its mode reads 0 by 0).
+  for (UINT i = 0; i < 2; ++i) {
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetMonitorInfoW(system[i], &info));
+    shell.monitors[i].monitor = system[i];
+    shell.monitors[i].rect = info.rcMonitor;
+  }
+  ASSERT_EQ(S_OK, shell.CreateSaverWindows());
+  ASSERT_NE(nullptr, shell.monitors[0].window);
+  ASSERT_NE(nullptr, shell.monitors[1].window);
+  EXPECT_EQ(shell.firstSaverWindow, shell.monitors[0].window);
+  EXPECT_EQ(shell.monitors[0].window, GetWindow(shell.monitors[1].window, GW_OWNER));
+
+  shell.d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  ASSERT_NE(nullptr, shell.d3d);
+  ASSERT_EQ(S_OK, shell.EnumerateDevices());
+  ASSERT_EQ(2u, shell.adapterCount);
+  EXPECT_EQ(0, shell.monitors[0].adapterOrdinal);
+  EXPECT_EQ(1, shell.monitors[1].adapterOrdinal);
+
+  ASSERT_EQ(S_OK, shell.BuildRenderUnits());
+  EXPECT_FALSE(shell.errorPending) << std::hex << shell.errorCode;
+  ASSERT_EQ(2u, shell.unitCount);
+  EXPECT_NE(shell.units[0].device, shell.units[1].device);
+  for (UINT u = 0; u < 2; ++u) {
+    EXPECT_EQ(u, shell.units[u].adapterOrdinal);
+    EXPECT_EQ(static_cast<LONG>(u), shell.units[u].monitorIndex);
+    EXPECT_EQ(shell.monitors[u].window, shell.units[u].presentParams.hDeviceWindow);
+    D3DDEVICE_CREATION_PARAMETERS created = {};
+    ASSERT_EQ(S_OK, shell.units[u].device->GetCreationParameters(&created));
+    EXPECT_EQ(shell.firstSaverWindow, created.hFocusWindow);
+    EXPECT_EQ(u, created.AdapterOrdinal);
+  }
+  RECT both;
+  UnionRect(&both, &shell.monitors[0].rect, &shell.monitors[1].rect);
+  EXPECT_TRUE(EqualRect(&both, &shell.clientRect));
+
+  shell.StartClock();
+  for (int i = 0; i < 3; ++i) shell.StepFrame();
+  EXPECT_EQ(3, shell.frames[0]);
+  EXPECT_EQ(3, shell.frames[1]);
+  EXPECT_FALSE(shell.errorPending);
+
+  shell.StopSaver();
+  EXPECT_EQ(0u, shell.unitCount);
+  EXPECT_EQ(nullptr, shell.d3d);
+  CloseWindows(shell);
+}
+
+TEST(TwoMonitors, SaverCoversOnlyThePrimaryAndEndsCleanly) {
+  SaverProcess saver;
+  ASSERT_TRUE(saver.Start(L"/s"));
+  const std::vector<HWND> windows = saver.WaitForTopWindows(L"SceneSaverWndClass", 1, 15000);
+  ASSERT_EQ(1u, windows.size());
+  ASSERT_TRUE(WaitUntil(lvtest::ScreensaverRunningFlag, 15000));
+  Sleep(500);
+  EXPECT_EQ(1u, saver.TopWindows(L"SceneSaverWndClass").size());
+  RECT r;
+  GetWindowRect(windows[0], &r);
+  EXPECT_EQ(0, r.left);
+  EXPECT_EQ(0, r.top);
+  EXPECT_EQ(1280, r.right);
+  EXPECT_EQ(1024, r.bottom);
+  PostMessageW(windows[0], WM_KEYDOWN, 'Q', 0);
+  DWORD code = 1234;
+  ASSERT_TRUE(saver.WaitForExit(5000, &code));
+  EXPECT_EQ(0u, code);
+  EXPECT_TRUE(WaitUntil([] { return !lvtest::ScreensaverRunningFlag(); }, 3000));
+}
+
+}  // namespace
