@@ -1,0 +1,55 @@
+#include "objects/Particle.h"
+
+#include <cmath>
+
+#include "document/DocResManager.h"
+#include "objects/ObjectConstructors.h"
+#include "objects/SceneRandom.h"
+#include "objects/SpriteArray.h"
+
+void Particle::Init(Particle& p, const ZQ_BaseSpriteProp& d) {
+  p.drift = D3DXVECTOR3(0, 0, 0);
+  p.velocity = D3DXVECTOR3(0, 0, 0);
+  p.position = D3DXVECTOR3(0, 0, 0);
+  float aspect = lv::PictureAspect(d.imageKey);
+  if (d.stripEnabled) aspect = aspect * static_cast<float>(d.StripFrameCount());
+  p.aspect = aspect;
+  p.axisX = D3DXVECTOR3(1, 0, 0);
+  p.axisY = D3DXVECTOR3(0, 1, 0);
+  p.position = D3DXVECTOR3(100, 100, 0);
+  p.scale = d.scaleMin + lv::Rand01() * (d.scaleMax - d.scaleMin);
+  const float e = (p.scale * static_cast<float>(d.size.value)) * 0.5f;
+  if (aspect < 1.0f) {
+    p.halfWidth = e;
+    p.halfHeight = e * aspect;
+  } else {
+    p.halfHeight = e;
+    p.halfWidth = e / aspect;
+  }
+}
+
+D3DXVECTOR3 Particle::Corner(const Particle& p) {
+  return p.position - p.axisX * p.halfWidth - p.axisY * p.halfHeight;
+}
+
+bool Particle::IsPastLeft(const Particle& p, const ZQ_ViewObjCtrl& d) {
+  return d.GetAreaLeft() > p.position.x + std::fabs(p.halfWidth);
+}
+bool Particle::IsPastRight(const Particle& p, const ZQ_ViewObjCtrl& d) {
+  return d.GetAreaRight() < p.position.x - std::fabs(p.halfWidth);
+}
+bool Particle::IsPastTop(const Particle& p, const ZQ_ViewObjCtrl& d) {
+  return d.GetAreaTop() > p.position.y + std::fabs(p.halfHeight);
+}
+bool Particle::IsPastBottom(const Particle& p, const ZQ_ViewObjCtrl& d) {
+  return d.GetAreaBottom() < p.position.y - std::fabs(p.halfHeight);
+}
+bool Particle::CrossesTop(const Particle& p, const ZQ_ViewObjCtrl& d) {
+  return d.GetAreaTop() > p.position.y - p.halfHeight;
+}
+bool Particle::CrossesBottom(const Particle& p, const ZQ_ViewObjCtrl& d) {
+  return d.GetAreaBottom() < p.position.y + p.halfHeight;
+}
+bool Particle::CrossesRight(const Particle& p, const ZQ_ViewObjCtrl& d) {
+  return d.GetAreaRight() < p.position.x + p.halfWidth;
+}

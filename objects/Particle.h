@@ -1,0 +1,41 @@
+#pragma once
+// The state of one sprite of a sprite array, and the set-up and edge tests its kinds share.
+#include <d3d9.h>
+#include <d3dx9math.h>
+
+class ZQ_BaseSpriteProp;
+class ZQ_ViewObjCtrl;
+
+struct Particle {
+  D3DXVECTOR3 drift{0, 0, 0};
+  D3DXVECTOR3 velocity{0, 0, 0};
+  D3DXVECTOR3 position{0, 0, 0};
+  float scale = 1.0f;
+  D3DXMATRIX matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  // Negative half sizes mirror the picture.
+  float halfWidth = 0.0f;
+  float halfHeight = 0.0f;
+  // Picture height / width (of one strip frame when the strip is on).
+  float aspect = 1.0f;
+  D3DXVECTOR3 axisX{1, 0, 0};
+  D3DXVECTOR3 axisY{0, 1, 0};
+  float fade = 1.0f;
+  float lastEventTime = 0.0f;
+  D3DCOLOR color = 0;
+  float fadeSpeed = 0.0f;
+
+  // Default set-up before a kind's own: one random draw (the scale).
+  static void Init(Particle& p, const ZQ_BaseSpriteProp& description);
+  // Top-left corner of an unmirrored quad.
+  static D3DXVECTOR3 Corner(const Particle& p);
+
+  // Wholly outside the description's area.
+  static bool IsPastLeft(const Particle& p, const ZQ_ViewObjCtrl& d);
+  static bool IsPastRight(const Particle& p, const ZQ_ViewObjCtrl& d);
+  static bool IsPastTop(const Particle& p, const ZQ_ViewObjCtrl& d);
+  static bool IsPastBottom(const Particle& p, const ZQ_ViewObjCtrl& d);
+  // Reaching over an edge, with the half sizes' signs.
+  static bool CrossesTop(const Particle& p, const ZQ_ViewObjCtrl& d);
+  static bool CrossesBottom(const Particle& p, const ZQ_ViewObjCtrl& d);
+  static bool CrossesRight(const Particle& p, const ZQ_ViewObjCtrl& d);
+};

@@ -1,0 +1,393 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "document/DocResManager.h"
+#include "objects/ABObj.h"
+#include "objects/ObjectConstructors.h"
+#include "objects/Particle.h"
+#include "objects/SceneRandom.h"
+#include "objects/SpriteArray.h"
+#include "render/Device.h"
+#include "support/DeviceFixture.h"
+#include "support/PngWriter.h"
+
+namespace {
+
+// A kind that places its sprites where the test says and records its own draws.
+class PlacedSprite : public ZQ_BaseSpriteProp {
+ public:
+  ZQ_BaseSpriteProp* Clone() override { return new PlacedSprite(*this); }
+  void InitParticle(Particle& p) override {
+    p.position = D3DXVECTOR3(placeX + 40.0f * inits, placeY, 0);
+    ++inits;
+    if (drawInInit) kindDraws.push_back(lv::SceneRand());
+  }
+  void UpdateParticle(Particle&) override { ++updates; }
+  float placeX = 100, placeY = 100;
+  int inits = 0, updates = 0;
+  bool drawInInit = false;
+  std::vector<int> kindDraws;
+};
+
+PlacedSprite* DescriptionOf(ZQ_SpriteArrayObj& o) { return static_cast<PlacedSprite*>(o.description); }
+
+TEST(ParticleTest, CornersInScreenQuadOrder) {
+  Particle p;
+  p.position = D3DXVECTOR3(200, 100, 0);
+  p.halfWidth = 10, p.halfHeight = 5;
+  p.color = 0x11223344;
+  DX_V::PCT v[4];
+  ZQ_SpriteArrayObj::WriteParticleQuad(v, p, 0.0f, 1.0f);
+  const float xy[4][2] = {{190, 105}, {190, 95}, {210, 105}, {210, 95}};
+  const float uv[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(v[k].x, xy[k][0]) << k;
+    EXPECT_EQ(v[k].y, xy[k][1]) << k;
+    EXPECT_EQ(v[k].z, 0.0f);
+    EXPECT_EQ(v[k].diffuse, 0x11223344u);
+    EXPECT_EQ(v[k].u, uv[k][0]);
+    EXPECT_EQ(v[k].v, uv[k][1]);
+  }
+  // Mirrored: the same texture coordinates on swapped sides.
+  p.halfWidth = -10;
+  ZQ_SpriteArrayObj::WriteParticleQuad(v, p, 0.0f, 1.0f);
+  const float mirrored[4][2] = {{210, 105}, {210, 95}, {190, 105}, {190, 95}};
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(v[k].x, mirrored[k][0]) << k;
+    EXPECT_EQ(v[k].y, mirrored[k][1]) << k;
+    EXPECT_EQ(v[k].u, uv[k][0]);
+  }
+  D3DXVECTOR3 c = Particle::Corner(p);
+  EXPECT_EQ(c.x, 210.0f);
+  EXPECT_EQ(c.y, 95.0f);
+}
+
+TEST(ParticleTest, EdgeTests) {
+  PlacedSprite d;  // no reference size: every edge is 0
+  Particle p;
+  p.halfWidth = -10, p.halfHeight = 5;
+  p.position = D3DXVECTOR3(-11, -6, 0);
+  EXPECT_TRUE(Particle::IsPastLeft(p, d));   // 0 > -11 + 10
+  EXPECT_TRUE(Particle::IsPastTop(p, d));    // 0 > -6 + 5
+  EXPECT_FALSE(Particle::IsPastRight(p, d));
+  p.position = D3DXVECTOR3(-10, -5, 0);
+  EXPECT_FALSE(Particle::IsPastLeft(p, d));  // strict
+  EXPECT_FALSE(Particle::IsPastTop(p, d));
+  p.position = D3DXVECTOR3(11, 6, 0);
+  EXPECT_TRUE(Particle::IsPastRight(p, d));
+  EXPECT_TRUE(Particle::IsPastBottom(p, d));
+  // Signed half sizes: a mirrored sprite at 5 does not cross the right edge 0.
+  p.position = D3DXVECTOR3(5, 4, 0);
+  EXPECT_FALSE(Particle::CrossesRight(p, d));  // 0 < 5 - 10 is false
+  EXPECT_TRUE(Particle::CrossesBottom(p, d));  // 0 < 4 + 5
+  EXPECT_TRUE(Particle::CrossesTop(p, d));     // 0 > 4 - 5
+}
+
+TEST(ParticleTest, ColourPacking) {
+  PlacedSprite d;
+  d.color.value = 0x00FF8040;
+  Particle p;
+  p.fade = 0.5f;
+  d.UpdateColor(p);
+  EXPECT_EQ(p.color, 0x7F4080FFu);
+  p.fade = 1.2f;
+  d.UpdateColor(p);
+  EXPECT_EQ(p.color, 0x324080FFu);  // trunc(306) keeps its low byte 50
+  p.fade = -1.0f;
+  d.UpdateColor(p);
+  EXPECT_EQ(p.color >> 24, 0x01u);  // -255 -> low byte 1
+}
+
+TEST(ParticleTest, InitDrawsOneScaleAndSizesByAspect) {
+  // No texture table: aspect 1.
+  PlacedSprite d;
+  d.size.value = 64;
+  d.scaleMin = 1.0f, d.scaleMax = 3.0f;
+  Particle p;
+  lv::ScriptedRandom r({32767});
+  Particle::Init(p, d);
+  EXPECT_EQ(r.DrawCount(), 1);
+  EXPECT_EQ(p.scale, 3.0f);
+  EXPECT_EQ(p.halfWidth, 96.0f);
+  EXPECT_EQ(p.halfHeight, 96.0f);
+  EXPECT_EQ(p.aspect, 1.0f);
+  EXPECT_EQ(p.position.x, 100.0f);
+  EXPECT_EQ(p.position.y, 100.0f);
+  // A strip of 0 frames counts as one.
+  d.stripEnabled = true;
+  d.stripFrames = 0;
+  Particle::Init(p, d);
+  EXPECT_EQ(p.aspect, 1.0f);
+}
+
+TEST(AnimatedTextureTest, AdvancesAtMostOneFramePerCall) {
+  AnimatedTexture<SpriteMesh> a;
+  a.AdvanceFrame(100.0f);  // no frame times: nothing
+  EXPECT_EQ(a.frameIndex, 0u);
+  a.frameTimes = {0.5f, 0.5f};
+  a.AdvanceFrame(0.5f);  // not more than 0.5 yet
+  EXPECT_EQ(a.frameIndex, 0u);
+  a.AdvanceFrame(0.51f);
+  EXPECT_EQ(a.frameIndex, 1u);
+  EXPECT_EQ(a.frameSwitchTime, 0.51f);
+  a.AdvanceFrame(100.0f);  // a long pause: one step only
+  EXPECT_EQ(a.frameIndex, 0u);
+  a.AdvanceFrame(100.2f);
+  EXPECT_EQ(a.frameIndex, 0u);
+  // More frame times than textures: the frame to draw is none, never past the list.
+  a.frameTimes = {0.1f, 0.1f, 0.1f};
+  a.frameIndex = 2;
+  EXPECT_EQ(a.CurrentTexture(), nullptr);
+}
+
+TEST(SpriteArrayTest, NewParticleDrawOrderScaleSignKind) {
+  CurrentDocResManager = nullptr;
+  PlacedSprite d;
+  d.count.value = 2;
+  d.fadeSpeed = 0.25f;
+  d.scaleMin = 0.0f, d.scaleMax = 1.0f;
+  d.drawInInit = true;
+  lv::ScriptedRandom r({32767, 3, 111, 0, 4, 222});
+  ZQ_SpriteArrayObj o(d.Clone());
+  EXPECT_EQ(r.DrawCount(), 6);
+  ASSERT_EQ(o.particles.size(), 2u);
+  EXPECT_EQ(o.particles[0].scale, 1.0f);
+  EXPECT_EQ(o.particles[0].fadeSpeed, -0.25f);
+  EXPECT_EQ(o.particles[1].scale, 0.0f);
+  EXPECT_EQ(o.particles[1].fadeSpeed, 0.25f);
+  EXPECT_EQ(DescriptionOf(o)->kindDraws, (std::vector<int>{111, 222}));
+  EXPECT_EQ(o.particles[0].fade, 1.0f);
+  EXPECT_EQ(o.particles[0].color, 0xFFFFFFFFu);
+  EXPECT_EQ(o.particles[1].position.x, 140.0f);  // placed by the kind after the default set-up
+}
+
+TEST(SpriteArrayTest, CountChangesKeepParticlesAndStripAdvances) {
+  CurrentDocResManager = nullptr;
+  PlacedSprite d;
+  d.count.value = 0;
+  d.stripEnabled = true;
+  d.stripFrames = 4;
+  d.stripRate = 2.0f;  // a frame every 0.5 s
+  ZQ_SpriteArrayObj o(d.Clone());
+  EXPECT_EQ(o.vertexBuffer, nullptr);
+  EXPECT_EQ(o.indexBuffer, nullptr);
+  ZQ_BaseSpriteProp* c = o.Description();
+  float u0, u1;
+  o.StripRange(&u0, &u1);
+  EXPECT_EQ(u0, 0.0f);
+  EXPECT_EQ(u1, 0.25f);
+  c->lastTime = 0.6f;
+  o.StripRange(&u0, &u1);
+  EXPECT_EQ(o.stripFrame, 1u);
+  o.StripRange(&u0, &u1);  // the next sprite of the same frame sees no time passed
+  EXPECT_EQ(o.stripFrame, 1u);
+  c->lastTime = 1.2f;
+  o.StripRange(&u0, &u1);
+  EXPECT_EQ(u0, 0.5f);
+  EXPECT_EQ(u1, 0.75f);
+  c->lastTime = 1.8f;
+  o.StripRange(&u0, &u1);
+  c->lastTime = 2.4f;
+  o.StripRange(&u0, &u1);
+  EXPECT_EQ(o.stripFrame, 0u);  // wrapped
+  EXPECT_EQ(u0, 0.0f);
+  // A rate of 0 never advances; 0 frames count as one.
+  c->stripRate = 0.0f;
+  c->lastTime = 100.0f;
+  o.StripRange(&u0, &u1);
+  EXPECT_EQ(o.stripFrame, 0u);
+  c->stripFrames = 0;
+  c->stripRate = 2.0f;
+  o.StripRange(&u0, &u1);
+  EXPECT_EQ(u0, 0.0f);
+  EXPECT_EQ(u1, 1.0f);
+}
+
+TEST(SpriteArrayTest, DocumentCountIsCappedForParticles) {
+  CurrentDocResManager = nullptr;
+  PlacedSprite d;
+  d.count.value = 0xFFFFFFFFu;
+  ZQ_SpriteArrayObj o(d.Clone());
+  EXPECT_EQ(o.particles.size(), 16383u);
+  EXPECT_EQ(o.vertexCount, 4u * 16383u);
+}
+
+TEST(SpriteArrayTest, DestroysTheCopyAfterItsBinding) {
+  CurrentDocResManager = nullptr;
+  struct Counted : PlacedSprite {
+    explicit Counted(int* d) : deaths(d) {}
+    ZQ_BaseSpriteProp* Clone() override { return new Counted(*this); }
+    ~Counted() override {
+      // The binding has already left the count parameter.
+      if (count.observers.size() != 1) ++*deaths;
+      ++*deaths;
+    }
+    int* deaths;
+  };
+  int deaths = 0;
+  {
+    Counted d(&deaths);
+    d.count.value = 0;
+    auto* o = new ZQ_SpriteArrayObj(d.Clone());
+    EXPECT_EQ(o->Description()->count.observers.size(), 2u);
+    delete o;
+    EXPECT_EQ(deaths, 1);
+  }
+}
+
+// ---- with a device
+
+class SpriteDeviceTest : public lvtest::DeviceTest {
+ protected:
+  void TearDown() override {
+    table_.reset();
+    CurrentDocResManager = nullptr;
+    lvtest::DeviceTest::TearDown();
+  }
+  std::unique_ptr<ZQ_DocResManager> table_;
+};
+
+TEST_F(SpriteDeviceTest, CountThreeBuffersAndIndices) {
+  PlacedSprite d;
+  d.count.value = 3;
+  ZQ_SpriteArrayObj o(d.Clone());
+  EXPECT_EQ(o.vertexCount, 12u);
+  EXPECT_EQ(o.triangleCount, 6u);
+  EXPECT_EQ(o.primitiveType, D3DPT_TRIANGLELIST);
+  ASSERT_NE(o.vertexBuffer, nullptr);
+  ASSERT_NE(o.indexBuffer, nullptr);
+  D3DVERTEXBUFFER_DESC vd;
+  o.vertexBuffer->GetDesc(&vd);
+  EXPECT_EQ(vd.Size, 12u * 24u);
+  EXPECT_EQ(vd.FVF, 0x142u);
+  EXPECT_EQ(vd.Pool, D3DPOOL_MANAGED);
+  D3DINDEXBUFFER_DESC id;
+  o.indexBuffer->GetDesc(&id);
+  EXPECT_EQ(id.Size, 96u);
+  EXPECT_EQ(id.Format, D3DFMT_INDEX16);
+  void* p = nullptr;
+  ASSERT_TRUE(SUCCEEDED(o.indexBuffer->Lock(0, 0, &p, D3DLOCK_READONLY)));
+  const uint16_t* ix = static_cast<const uint16_t*>(p);
+  const uint16_t expected[18] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7, 8, 9, 10, 10, 9, 11};
+  for (int i = 0; i < 18; ++i) EXPECT_EQ(ix[i], expected[i]) << i;
+  o.indexBuffer->Unlock();
+
+  // Fewer sprites: the particles stay and keep being updated.
+  o.Description()->count.SetValue(1, nullptr);
+  EXPECT_EQ(o.vertexCount, 4u);
+  EXPECT_EQ(o.particles.size(), 3u);
+  o.Update(1.0f);
+  EXPECT_EQ(DescriptionOf(o)->updates, 3);
+}
+
+TEST_F(SpriteDeviceTest, CountZeroHasNoBuffersAndDrawsNothing) {
+  PlacedSprite d;
+  d.count.value = 0;
+  ZQ_SpriteArrayObj o(d.Clone());
+  EXPECT_EQ(o.vertexBuffer, nullptr);
+  EXPECT_EQ(o.indexBuffer, nullptr);
+  o.Update(1.0f);
+  // No buffer: the clock does not advance.
+  EXPECT_EQ(o.Description()->clock, 0.0f);
+}
+
+// Draws a sprite array the way a plain effect would, with the picture's pixels as the
+// back buffer's pixels.
+class PlainSpriteRender : public ZQ_ABRender {
+ public:
+  void RenderHighlight(ColorQuad&, bool, int32_t) override {}
+  void Render3DArray(ArrayMesh&) override {}
+  void Render2DSprites(ZQ_2D_Sprites&) override {}
+  void RenderSpriteArray(ZQ_SpriteArrayObj& o) override {
+    IDirect3DDevice9* dev = CurrentDevice;
+    D3DXMATRIX proj, identity;
+    D3DXMatrixIdentity(&identity);
+    D3DXMatrixOrthoOffCenterLH(&proj, 0, 256, 256, 0, -1, 1);
+    dev->SetTransform(D3DTS_VIEW, &identity);
+    dev->SetTransform(D3DTS_PROJECTION, &proj);
+    dev->SetTransform(D3DTS_WORLD, &o.world);
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev->SetTexture(0, o.CurrentTexture());
+    dev->SetIndices(o.indexBuffer);
+    dev->SetVertexShader(nullptr);
+    dev->SetFVF(0x142);
+    dev->SetStreamSource(0, o.vertexBuffer, 0, 24);
+    dev->DrawIndexedPrimitive(o.primitiveType, 0, 0, o.vertexCount, 0, o.triangleCount);
+    ++draws;
+  }
+  int draws = 0;
+};
+
+// A 32 x 16 picture: left half red, right half green.
+std::vector<uint8_t> TwoColourPicture() {
+  std::vector<uint32_t> argb(32 * 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x) argb[y * 32 + x] = x < 16 ? 0xFFFF0000u : 0xFF00FF00u;
+  return lvtest::EncodePng(32, 16, argb);
+}
+
+TEST_F(SpriteDeviceTest, SpriteWithAKnownTextureDrawsWhereExpected) {
+  table_.reset(new ZQ_DocResManager());
+  CurrentDocResManager = table_.get();
+  TextureRef picture;
+  const auto png = TwoColourPicture();
+  picture.fileName = L"two.png";
+  picture.SetBytes(png.data(), static_cast<uint32_t>(png.size()));
+  PlacedSprite d;
+  d.imageKey = table_->KeyForTextureRef(picture);
+  d.count.value = 1;
+  d.size.value = 128;  // 128 wide, 64 high by the picture's aspect
+  d.placeX = 128, d.placeY = 128;
+  ZQ_SpriteArrayObj o(d.Clone());
+  ASSERT_EQ(o.textures.size(), 1u);
+  ASSERT_NE(o.textures[0], nullptr);
+  EXPECT_EQ(o.particles[0].halfWidth, 64.0f);
+  EXPECT_EQ(o.particles[0].halfHeight, 32.0f);
+  o.Update(0.1f);
+
+  PlainSpriteRender renderer;
+  dev()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+  dev()->BeginScene();
+  o.Render(renderer);
+  dev()->EndScene();
+  EXPECT_EQ(renderer.draws, 1);
+  lvtest::Pixels f = Frame();
+  EXPECT_TRUE(lvtest::PixelNear(f, 80, 128, 0xFF0000, 24));   // left half of the quad
+  EXPECT_TRUE(lvtest::PixelNear(f, 176, 128, 0x00FF00, 24));  // right half
+  EXPECT_TRUE(lvtest::PixelNear(f, 128, 80, 0x0000FF, 8));    // above it: background
+  EXPECT_TRUE(lvtest::PixelNear(f, 40, 128, 0x0000FF, 8));    // left of it
+}
+
+TEST_F(SpriteDeviceTest, StripAspectAndHalfSizes) {
+  table_.reset(new ZQ_DocResManager());
+  CurrentDocResManager = table_.get();
+  TextureRef picture;
+  const auto png = TwoColourPicture();  // aspect 0.5
+  picture.fileName = L"two.png";
+  picture.SetBytes(png.data(), static_cast<uint32_t>(png.size()));
+  PlacedSprite d;
+  d.imageKey = table_->KeyForTextureRef(picture);
+  d.size.value = 64;
+  Particle p;
+  Particle::Init(p, d);
+  EXPECT_EQ(p.aspect, 0.5f);
+  EXPECT_EQ(p.halfWidth, 32.0f);
+  EXPECT_EQ(p.halfHeight, 16.0f);
+  d.stripEnabled = true;
+  d.stripFrames = 4;
+  Particle::Init(p, d);
+  EXPECT_EQ(p.aspect, 2.0f);
+  EXPECT_EQ(p.halfWidth, 16.0f);
+  EXPECT_EQ(p.halfHeight, 32.0f);
+}
+
+}  // namespace
