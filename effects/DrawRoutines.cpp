@@ -1,0 +1,47 @@
+#include "effects/ABRenderImpl.h"
+
+#include "objects/ObjectConstructors.h"
+#include "objects/SpriteArray.h"
+#include "render/Device.h"
+#include "render/ReferenceView.h"
+#include "render/SafeRelease.h"
+
+void DrawSpriteArrayObject(ZQ_SpriteArrayObj& object) {
+  IDirect3DDevice9* d = CurrentDevice;
+  if (!d) return;
+  const OrthoCamera& camera = OrthoCamera::Instance();
+  d->SetTransform(D3DTS_WORLD, &camera.world);
+  d->SetTransform(D3DTS_VIEW, &camera.view);
+  d->SetTransform(D3DTS_PROJECTION, &camera.projection);
+  d->SetTransform(D3DTS_WORLD, &object.world);
+
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+
+  const ZQ_BaseSpriteProp* description = object.Description();
+  const int blend = description ? description->blend.value : 0;
+  IDirect3DTexture9* overlay = object.GetOverlayTexture();
+  d->SetRenderState(D3DRS_DESTBLEND, (!overlay && blend != 0) ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+
+  // A count of 0 (or a failed creation) leaves no buffers: nothing to draw.
+  const bool drawable = object.vertexBuffer && object.indexBuffer && object.triangleCount > 0;
+  d->SetTexture(0, object.CurrentTexture());
+  object.SetStreams();
+  if (drawable) d->DrawIndexedPrimitive(object.primitiveType, 0, 0, object.vertexCount, 0, object.triangleCount);
+
+  if (overlay) {
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTexture(0, overlay);
+    if (blend == 1) d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    if (drawable) d->DrawIndexedPrimitive(object.primitiveType, 0, 0, object.vertexCount, 0, object.triangleCount);
+    SafeRelease(&overlay);
+  }
+
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+}

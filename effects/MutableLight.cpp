@@ -1,0 +1,125 @@
+#include "effects/MutableLight.h"
+
+#include "document/SceneDocument.h"
+#include "effects/EffectKinds.h"
+#include "effects/LayoutMath.h"
+#include "effects/LightBase.h"
+#include "objects/ABObj.h"
+#include "objects/ObjectConstructors.h"
+#include "render/Device.h"
+#include "render/Truncation.h"
+#include "render/ReferenceView.h"
+#include "render/ScreenQuad.h"
+
+MutableLight::~MutableLight() { DeleteObjects(); }
+
+void MutableLight::SetStretch(bool) {}
+
+void MutableLight::DeleteObjects() {
+  for (ZQ_ABObj*& o : objects_) {
+    delete o;
+    o = nullptr;
+  }
+  objects_.clear();
+}
+
+void MutableLight::CollectObjects(const Slide& slide) {
+  for (const auto& item : slide.objects) {
+    auto* description = dynamic_cast<ZQ_ABObj_Constructor*>(item.get());
+    if (!description) continue;
+    objects_.reserve(objects_.size() + 1);
+    objects_.push_back(description->CreateObject());
+  }
+}
+
+void MutableLight::UpdateObjects(float now) {
+  for (ZQ_ABObj* o : objects_)
+    if (o) o->Update(now);
+}
+
+MutableNone::MutableNone(const Slide& slide) {
+  try {
+    effect_ = ZQ_NoEffectLight::Create(L"");
+    D3DSURFACE_DESC desc = {};
+    GetBackBufferDesc(desc);
+    effect_->Resize(desc.Width, desc.Height);
+    effect_->SetBackgroundTexture(slide.background);
+    effect_->Resize(effect_->screenWidth, effect_->screenHeight);
+    ApplyDefaultStates();
+    CollectObjects(slide);
+  } catch (...) {
+    delete effect_;
+    effect_ = nullptr;
+    DeleteObjects();
+    throw;
+  }
+}
+
+MutableNone::~MutableNone() {
+  delete effect_;
+  effect_ = nullptr;
+}
+
+void MutableNone::Advance(float) {}
+
+void MutableNone::DrawBackground() {
+  if (IDirect3DDevice9* d = CurrentDevice) {
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  }
+  effect_->DrawBackground();
+}
+
+void MutableNone::DrawObjects() { effect_->RenderObjects(objects_); }
+
+void MutableNone::DrawFadeQuad(ColorQuad& quad) { effect_->DrawBar(quad); }
+
+void MutableNone::DrawBorders() {
+  if (IDirect3DDevice9* d = CurrentDevice) d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  effect_->DrawBar(effect_->leftBar);
+  effect_->DrawBar(effect_->rightBar);
+  effect_->DrawBar(effect_->topBar);
+  effect_->DrawBar(effect_->bottomBar);
+}
+
+void MutableNone::SetStretch(bool stretch) {
+  effect_->stretch = stretch;
+  effect_->Resize(effect_->screenWidth, effect_->screenHeight);
+}
+
+void MutableNone::ReleaseDeviceResources() {}
+
+void MutableNone::ApplyDefaultStates() { effect_->SetDefaultStates(); }
+
+MutableLight* CreateMutableLight(const Slide* slide) {
+  if (!slide) {
+    Slide blank;
+    blank.background.ReplacePath(L"[blank]");
+    return new MutableNone(blank);
+  }
+  switch (lv::BuiltEffectModeForKind(slide->effectKind)) {
+    default:
+      return new MutableNone(*slide);
+  }
+}
+
+void SetupOrthoCamera(OrthoCamera& camera, float viewWidth, float viewHeight, const ScreenQuad& imageQuad,
+                      unsigned imageWidth, unsigned imageHeight, bool stretch) {
+  D3DSURFACE_DESC desc = {};
+  GetBackBufferDesc(desc);
+  // A picture of zero size is laid out as the view itself.
+  const lv::LayoutSize picture = lv::EffectivePictureSize(imageWidth, imageHeight, lv::TruncToUInt32(viewWidth),
+                                                          lv::TruncToUInt32(viewHeight));
+  const lv::OrthoMatrices m =
+      lv::ComputeOrthoMatrices(viewWidth, viewHeight, imageQuad.corners[0].x, imageQuad.corners[1].y, picture.width,
+                               picture.height, stretch, desc.Width, desc.Height);
+  camera.world = m.world;
+  camera.view = m.view;
+  camera.projection = m.projection;
+  if (IDirect3DDevice9* d = CurrentDevice) {
+    d->SetTransform(D3DTS_WORLD, &camera.world);
+    d->SetTransform(D3DTS_VIEW, &camera.view);
+    d->SetTransform(D3DTS_PROJECTION, &camera.projection);
+  }
+  camera.imageToScreen = m.imageToScreen;
+}

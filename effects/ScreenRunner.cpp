@@ -1,0 +1,113 @@
+#include "effects/ScreenRunner.h"
+
+#include "audio/AudioPlayer.h"
+#include "document/SceneDocument.h"
+#include "effects/MutableLight.h"
+#include "effects/SlideTiming.h"
+#include "render/MeshLayers.h"
+#include "render/QuadBuilders.h"
+#include "render/ScreenQuad.h"
+#include "shell/Settings.h"
+
+ScreenRunner::ScreenRunner()
+    : fadeQuad_(std::make_unique<ColorQuad>()), document_(std::make_unique<SceneDocument>()) {
+  ResourceManager::Create(resources_);
+}
+
+ScreenRunner::~ScreenRunner() {
+  ReleaseScene();
+  fadeQuad_.reset();
+  resources_.reset();
+}
+
+void ScreenRunner::ReleaseScene() {
+  MutableLight* old = effect_;
+  effect_ = nullptr;
+  delete old;
+  document_->Release();
+  slideIndex_ = 0;
+  nextTrack_ = 0;
+}
+
+void ScreenRunner::ReleaseAll() {
+  ReleaseScene();
+  // Managed buffers keep their device alive too.
+  fadeQuad_ = std::make_unique<ColorQuad>();
+  resources_.reset();
+}
+
+void ScreenRunner::Start(float now) {
+  StartWith(now, [](SceneDocument& document) { LoadSceneDocument(document); });
+}
+
+void ScreenRunner::StartWith(float now, const DocumentLoader& load) {
+  ReleaseScene();
+  if (!resources_) {
+    ResourceManager::Create(resources_);
+    CurrentResourceManager = resources_.get();
+  }
+  try {
+    load(*document_);
+  } catch (...) {
+    document_->Release();
+    throw;
+  }
+
+  const bool hasSlides = !document_->slides.empty();
+  effect_ = CreateMutableLight(hasSlides ? &document_->slides[0] : nullptr);
+  effect_->SetStretch(ReadStretchSetting());
+  slideStart_ = now;
+  if (hasSlides) speedFactor_ = lv::SpeedFactorFromStored(document_->slides[0].speed);
+
+  ScreenQuad backBuffer;
+  MakeBackBufferQuad(backBuffer);
+  SetColorQuad(*fadeQuad_, 0x00000000, backBuffer);
+
+  nextTrack_ = 0;
+  PlayNextTrack();
+}
+
+void ScreenRunner::ReplaceEffect() {
+  // Cleared first: a mode that fails to build must not leave the old pointer behind.
+  MutableLight* old = effect_;
+  effect_ = nullptr;
+  delete old;
+  effect_ = CreateMutableLight(&document_->slides[slideIndex_]);
+  effect_->SetStretch(ReadStretchSetting());
+}
+
+void ScreenRunner::Update(float now) {
+  const uint32_t count = static_cast<uint32_t>(document_->slides.size());
+  if (count > 1 && slideIndex_ < count) {
+    const Slide& current = document_->slides[slideIndex_];
+    const lv::SlideTimes times =
+        lv::MakeSlideTimes(current.fadeInSeconds, current.displaySeconds, current.fadeOutSeconds);
+    if (lv::SlideHasEnded(times, now - slideStart_)) {
+      slideIndex_ = lv::NextSlideIndex(slideIndex_, count);
+      ReplaceEffect();
+      slideStart_ = now;
+      speedFactor_ = lv::SpeedFactorFromStored(document_->slides[slideIndex_].speed);
+    }
+    // The frame of a change still fades with the ended slide's times.
+    const float f = lv::FadeValue(times, now - slideStart_);
+    SetQuadCornerAlphas(*fadeQuad_, f, f, f, f);
+  }
+  if (!effect_) return;
+  effect_->UpdateObjects(now);
+  effect_->Advance(lv::EffectTime(now, speedFactor_));
+}
+
+void ScreenRunner::OnMediaEvent(long code) {
+  if (code == 1) PlayNextTrack();
+}
+
+void ScreenRunner::PlayNextTrack() {
+  const auto& tracks = document_->audioFiles;
+  if (nextTrack_ < tracks.size()) {
+    if (tracks[nextTrack_]) PlayAudioFile(tracks[nextTrack_]->file.fileName.c_str());
+    ReadSoundSettings(&RunnerSoundSettings);
+    ApplyVolume(RunnerSoundSettings.mute != 0, RunnerSoundSettings.volume);
+    ++nextTrack_;
+  }
+  if (nextTrack_ >= tracks.size()) nextTrack_ = 0;
+}
