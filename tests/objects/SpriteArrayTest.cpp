@@ -10,6 +10,8 @@
 #include "objects/SceneRandom.h"
 #include "objects/SpriteArray.h"
 #include "render/Device.h"
+#include "render/ReferenceView.h"
+#include "render/ScreenQuad.h"
 #include "support/DeviceFixture.h"
 #include "support/PngWriter.h"
 
@@ -237,6 +239,25 @@ TEST(SpriteArrayTest, DestroysTheCopyAfterItsBinding) {
   }
 }
 
+TEST(SpriteArrayTest, RestartHitTestAndActivateGoToTheCopy) {
+  CurrentDocResManager = nullptr;
+  ReferenceView& view = ReferenceView::Instance();
+  view.width = 100, view.height = 50;
+  PlacedSprite d;
+  d.count.value = 0;
+  d.areaLeft = 0.25f;
+  ZQ_SpriteArrayObj o(d.Clone());
+  EXPECT_EQ(o.Description()->area.left.value, 25);
+  view.width = 200, view.height = 100;
+  o.Restart();
+  EXPECT_EQ(o.Description()->area.left.value, 50);
+  EXPECT_EQ(o.Description()->area.bottom.value, 100);
+  EXPECT_FALSE(o.HitTest(POINT{60, 10}));
+  EXPECT_EQ(o.Activate(), 0);
+  EXPECT_EQ(o.GetOverlayTexture(), nullptr);
+  view.width = 0, view.height = 0;
+}
+
 // ---- with a device
 
 class SpriteDeviceTest : public lvtest::DeviceTest {
@@ -365,6 +386,101 @@ TEST_F(SpriteDeviceTest, SpriteWithAKnownTextureDrawsWhereExpected) {
   EXPECT_TRUE(lvtest::PixelNear(f, 176, 128, 0x00FF00, 24));  // right half
   EXPECT_TRUE(lvtest::PixelNear(f, 128, 80, 0x0000FF, 8));    // above it: background
   EXPECT_TRUE(lvtest::PixelNear(f, 40, 128, 0x0000FF, 8));    // left of it
+}
+
+TextureRef EmbeddedPicture(const wchar_t* name, uint32_t argb, unsigned w = 8, unsigned h = 8) {
+  TextureRef r;
+  const auto png = lvtest::EncodePng(w, h, std::vector<uint32_t>(w * h, argb));
+  r.fileName = name;
+  r.SetBytes(png.data(), static_cast<uint32_t>(png.size()));
+  return r;
+}
+
+TEST_F(SpriteDeviceTest, CreateObjectResolvesVersionOnePictures) {
+  table_.reset(new ZQ_DocResManager());
+  CurrentDocResManager = table_.get();
+  PlacedSprite d;
+  d.frameSources.push_back(EmbeddedPicture(L"a.png", 0xFFFF0000u, 16, 8));
+  d.frameSources.push_back(EmbeddedPicture(L"b.png", 0xFF00FF00u, 16, 8));
+  d.frameTimes = {0.5f, 0.25f};
+  d.overlaySource = EmbeddedPicture(L"over.png", 0xFF0000FFu);  // resource id 0: no overlay
+  std::unique_ptr<ZQ_ABObj> made(d.CreateObject());
+  auto* o = static_cast<ZQ_SpriteArrayObj*>(made.get());
+  EXPECT_TRUE(d.frameSources.empty());
+  EXPECT_TRUE(d.frameTimes.empty());
+  EXPECT_EQ(d.imageKey.name, L"a.png");
+  EXPECT_TRUE(d.overlayKey.name.empty());
+  ASSERT_EQ(o->textures.size(), 2u);
+  EXPECT_NE(o->textures[0], nullptr);
+  EXPECT_EQ(o->frameTimes, (std::vector<float>{0.5f, 0.25f}));
+  EXPECT_EQ(o->width, 16);
+  EXPECT_EQ(o->aspect, 0.5f);
+  EXPECT_EQ(o->GetOverlayTexture(), nullptr);
+  EXPECT_NE(o->description, &d);  // a private copy
+
+  // Already resolved: a second object takes the same key.
+  const ResourceKey key = d.imageKey;
+  std::unique_ptr<ZQ_ABObj> again(d.CreateObject());
+  EXPECT_EQ(d.imageKey, key);
+  EXPECT_EQ(static_cast<ZQ_SpriteArrayObj*>(again.get())->textures.size(), 2u);
+}
+
+TEST_F(SpriteDeviceTest, OverlayAndEmptySets) {
+  table_.reset(new ZQ_DocResManager());
+  CurrentDocResManager = table_.get();
+  PlacedSprite d;
+  d.imageKey.name = L"nothing.png";  // no such set: no texture, aspect 1
+  d.overlayKey = table_->KeyForTextureRef(EmbeddedPicture(L"over.png", 0xFF0000FFu));
+  d.size.value = 10;
+  ZQ_SpriteArrayObj o(d.Clone());
+  EXPECT_TRUE(o.textures.empty());
+  EXPECT_EQ(o.CurrentTexture(), nullptr);
+  EXPECT_EQ(o.aspect, 1.0f);
+  EXPECT_EQ(o.particles[0].halfWidth, 5.0f);
+  EXPECT_EQ(o.particles[0].halfHeight, 5.0f);
+  IDirect3DTexture9* over = o.GetOverlayTexture();
+  ASSERT_NE(over, nullptr);
+  EXPECT_EQ(over, o.overlayTexture);
+  over->AddRef();
+  EXPECT_EQ(over->Release(), 3u);  // table's set, the object, and the one handed out
+  over->Release();
+}
+
+TEST_F(SpriteDeviceTest, HighlightHandsTheAreaQuadToTheRenderer) {
+  ReferenceView& view = ReferenceView::Instance();
+  view.width = 100, view.height = 100;
+  InitScreenQuad(view.quad);
+  view.quad.corners[0].x = 0, view.quad.corners[0].y = 200;
+  view.quad.corners[1].x = 0, view.quad.corners[1].y = 0;
+  view.quad.corners[2].x = 200, view.quad.corners[2].y = 200;
+  view.quad.corners[3].x = 200, view.quad.corners[3].y = 0;
+  struct Recording : ZQ_ABRender {
+    void RenderHighlight(ColorQuad& q, bool st, int32_t state) override {
+      isStatic = st, seenState = state;
+      ASSERT_TRUE(q.LockVertices());
+      for (int k = 0; k < 4; ++k) v[k] = q.vertices[k];
+      q.UnlockVertices();
+    }
+    void RenderSpriteArray(ZQ_SpriteArrayObj&) override {}
+    void Render3DArray(ArrayMesh&) override {}
+    void Render2DSprites(ZQ_2D_Sprites&) override {}
+    bool isStatic = true;
+    int32_t seenState = 0;
+    DX_V::ColorP v[4] = {};
+  } r;
+  PlacedSprite d;
+  d.count.value = 0;
+  d.areaLeft = 0.5f;
+  ZQ_SpriteArrayObj o(d.Clone());
+  o.RenderHighlight(r, 0x101);
+  EXPECT_FALSE(r.isStatic);
+  EXPECT_EQ(r.seenState, 0x101);
+  EXPECT_EQ(r.v[0].x, 100.0f);
+  EXPECT_EQ(r.v[0].y, 200.0f);
+  EXPECT_EQ(r.v[3].x, 200.0f);
+  EXPECT_EQ(r.v[3].y, 0.0f);
+  EXPECT_EQ(r.v[0].diffuse, 0x88000000u);
+  view.width = 0, view.height = 0;
 }
 
 TEST_F(SpriteDeviceTest, StripAspectAndHalfSizes) {
