@@ -1,6 +1,7 @@
-// Paints the program's pictures as PAM files; the make-*.sh scripts turn them into TGA
-// and JPEG with ImageMagick. Host tool: g++ -O2 -std=c++17 Painter.cpp -o painter
-//   painter NAME OUT.pam     NAME one of the pictures listed in main()
+// Paints the program's pictures: TGA files (OUT ending in .tga) or PAM files that the
+// make-*.sh scripts turn into JPEG and PNG with ImageMagick.
+// Host tool: g++ -O2 -std=c++17 Painter.cpp -o painter
+//   painter NAME OUT.tga|OUT.pam     NAME one of the pictures listed in main()
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -57,6 +58,36 @@ bool WritePam(const Picture& p, const char* path) {
   std::vector<uint8_t> bytes(p.px.size());
   for (size_t i = 0; i < p.px.size(); ++i) bytes[i] = uint8_t(std::lround(Clamp01(p.px[i]) * 255));
   std::fwrite(bytes.data(), 1, bytes.size(), f);
+  return std::fclose(f) == 0;
+}
+
+// Uncompressed TGA, origin bottom-left: grey (type 3) for one channel, else BGR(A) (type 2).
+bool WriteTga(const Picture& p, const char* path) {
+  FILE* f = std::fopen(path, "wb");
+  if (!f) return false;
+  const int bpp = p.channels * 8;
+  const uint8_t header[18] = {0, 0, uint8_t(p.channels == 1 ? 3 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              uint8_t(p.w & 255), uint8_t(p.w >> 8), uint8_t(p.h & 255), uint8_t(p.h >> 8),
+                              uint8_t(bpp), uint8_t(p.channels == 4 ? 8 : 0)};
+  std::fwrite(header, 1, sizeof(header), f);
+  std::vector<uint8_t> row(size_t(p.w) * p.channels);
+  for (int y = p.h - 1; y >= 0; --y) {
+    const double* src = &p.px[size_t(y) * p.w * p.channels];
+    for (int x = 0; x < p.w; ++x) {
+      const double* s = src + size_t(x) * p.channels;
+      uint8_t* d = &row[size_t(x) * p.channels];
+      auto q = [](double v) { return uint8_t(std::lround(Clamp01(v) * 255)); };
+      if (p.channels == 1) {
+        d[0] = q(s[0]);
+      } else {
+        d[0] = q(s[2]);
+        d[1] = q(s[1]);
+        d[2] = q(s[0]);
+        if (p.channels == 4) d[3] = q(s[3]);
+      }
+    }
+    std::fwrite(row.data(), 1, row.size(), f);
+  }
   return std::fclose(f) == 0;
 }
 
@@ -390,7 +421,7 @@ Picture Firefly() {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: painter NAME OUT.pam\n");
+    std::fprintf(stderr, "usage: painter NAME OUT.tga|OUT.pam\n");
     return 2;
   }
   const std::string name = argv[1];
@@ -404,8 +435,10 @@ int main(int argc, char** argv) {
       {"sparkle", Sparkle},
       {"firefly", Firefly},
   };
+  const std::string out = argv[2];
+  const bool tga = out.size() > 4 && out.compare(out.size() - 4, 4, ".tga") == 0;
   for (const auto& [n, paint] : pictures)
-    if (n == name) return WritePam(paint(), argv[2]) ? 0 : 1;
+    if (n == name) return (tga ? WriteTga(paint(), argv[2]) : WritePam(paint(), argv[2])) ? 0 : 1;
   std::fprintf(stderr, "painter: unknown picture %s\n", name.c_str());
   return 2;
 }
