@@ -24,13 +24,16 @@ float PictureAspect(const ResourceKey& key) {
 
 }  // namespace lv
 
-void WriteQuadIndices(uint16_t* indices, unsigned quads) {
+namespace {
+// Sprite j's indices: 4j, 4j+1, 4j+2, 4j+2, 4j+1, 4j+3.
+void WriteSpriteIndices(uint16_t* indices, unsigned quads) {
   for (unsigned j = 0; j < quads; ++j) {
     const uint16_t b = static_cast<uint16_t>(4 * j);
     uint16_t* q = indices + 6 * j;
     q[0] = b, q[1] = b + 1, q[2] = b + 2, q[3] = b + 2, q[4] = b + 1, q[5] = b + 3;
   }
 }
+}  // namespace
 
 template <class V>
 void ZQ_SpriteArrayT<V>::Create(unsigned n) {
@@ -50,7 +53,7 @@ void ZQ_SpriteArrayT<V>::Create(unsigned n) {
   // 16 bytes per triangle: 8 indices, of which a sprite's two triangles use 6.
   this->CreateIndexBuffer(8 * 2 * n);
   if (this->LockIndices()) {
-    WriteQuadIndices(this->indices, n);
+    WriteSpriteIndices(this->indices, n);
     this->UnlockIndices();
   }
 }

@@ -29,9 +29,6 @@ class ZQ_SpriteArrayT : public ZQ_IndexedMesh<V> {
   void Create(unsigned n);
 };
 
-// Sprite i's indices: 4i, 4i+1, 4i+2, 4i+2, 4i+1, 4i+3.
-void WriteQuadIndices(uint16_t* indices, unsigned quads);
-
 // A picture with several frames on top of a mesh layer.
 template <class M>
 class AnimatedTexture : public M {
