@@ -4,26 +4,29 @@
 
 #include "render/Device.h"
 #include "shell/Settings.h"
-#include "shell/ShellLinks.h"
+#include "audio/AudioPlayer.h"
 
-#if __has_include("effects/ScreenRunner.cpp") && __has_include("effects/MutableLight.cpp")
+#include "document/DocResManager.h"
+#include "document/ResourceManager.h"
+#include "document/SceneDocument.h"
 #include "effects/MutableLight.h"
 #include "effects/ScreenRunner.h"
-#define LV_APP_HAS_RUNNER 1
-#endif
+#include "render/ReferenceView.h"
 
 namespace {
 CSceneScreensaver* g_application = nullptr;
 }
 
+// The layout a unit's effect made last: the process has one ReferenceView and one
+// OrthoCamera, and every layout overwrites them.
 struct CSceneScreensaver::UnitView {
   bool saved = false;
+  ReferenceView view;
+  OrthoCamera camera;
 };
 
 CSceneScreensaver::CSceneScreensaver() {
-#ifdef LV_APP_HAS_RUNNER
   runners_ = new ScreenRunner[kRunnerCount];
-#endif
   views_ = new UnitView[kRunnerCount];
   g_application = this;
   InitCommonControls();
@@ -36,18 +39,14 @@ CSceneScreensaver::CSceneScreensaver() {
 }
 
 CSceneScreensaver::~CSceneScreensaver() {
-#ifdef LV_APP_HAS_RUNNER
   delete[] runners_;
-#endif
   delete[] views_;
   if (g_application == this) g_application = nullptr;
 }
 
 CSceneScreensaver* CSceneScreensaver::Application() { return g_application; }
 
-#ifdef LV_APP_HAS_RUNNER
 ScreenRunner& CSceneScreensaver::Runner(UINT index) { return runners_[index < kRunnerCount ? index : 0]; }
-#endif
 
 void CSceneScreensaver::LoadSettings() {
   HKEY key = nullptr;
@@ -67,18 +66,34 @@ void CSceneScreensaver::SaveSettings() {
   RegCloseKey(key);
 }
 
-void CSceneScreensaver::SaveUnitView(UINT) {}
-void CSceneScreensaver::LoadUnitView(UINT) {}
+void CSceneScreensaver::SaveUnitView(UINT index) {
+  UnitView& v = views_[index];
+  v.view = ReferenceView::Instance();
+  v.camera = OrthoCamera::Instance();
+  v.saved = true;
+}
+
+void CSceneScreensaver::LoadUnitView(UINT index) {
+  const UnitView& v = views_[index];
+  if (!v.saved) return;
+  ReferenceView::Instance() = v.view;
+  OrthoCamera::Instance() = v.camera;
+}
 
 void CSceneScreensaver::SelectRenderUnit(UINT index) {
   if (index >= kRunnerCount) return;
-  if (currentIndex_ >= 0 && static_cast<UINT>(currentIndex_) != index) SaveUnitView(static_cast<UINT>(currentIndex_));
-#ifdef LV_APP_HAS_RUNNER
+  // Several screens: each unit draws with its own layout and its own document's
+  // textures, never with those another unit made last.
+  const bool switching = currentIndex_ >= 0 && static_cast<UINT>(currentIndex_) != index;
+  if (switching) SaveUnitView(static_cast<UINT>(currentIndex_));
   currentRunner_ = &runners_[index];
-#endif
   currentIndex_ = static_cast<LONG>(index);
   CurrentDevice = device;
-  LoadUnitView(index);
+  if (ResourceManager* resources = currentRunner_->Resources()) CurrentResourceManager = resources;
+  if (switching) {
+    CurrentDocResManager = currentRunner_->Document().textureTable.get();
+    LoadUnitView(index);
+  }
 }
 
 HRESULT CSceneScreensaver::AcceptDeviceCaps(const D3DCAPS9& caps, DWORD, D3DFORMAT format) {
@@ -90,8 +105,7 @@ HRESULT CSceneScreensaver::AcceptDeviceCaps(const D3DCAPS9& caps, DWORD, D3DFORM
 }
 
 HRESULT CSceneScreensaver::RestoreDeviceResources() {
-  if (mode == kModeFullScreen || mode == kModeTest) ShellAudioRecreate(firstSaverWindow);
-#ifdef LV_APP_HAS_RUNNER
+  if ((mode == kModeFullScreen || mode == kModeTest) && !AudioGraphExists()) AudioInit(firstSaverWindow);
   if (currentRunner_) {
     try {
       currentRunner_->Start(time);
@@ -99,12 +113,10 @@ HRESULT CSceneScreensaver::RestoreDeviceResources() {
       SetPendingError(kErrMediaNotLoaded);
     }
   }
-#endif
   return S_OK;
 }
 
 HRESULT CSceneScreensaver::DrawFrame() {
-#ifdef LV_APP_HAS_RUNNER
   if (!currentRunner_ || !currentRunner_->Effect()) return S_OK;
   currentRunner_->Update(time);
   MutableLight* effect = currentRunner_->Effect();
@@ -115,31 +127,23 @@ HRESULT CSceneScreensaver::DrawFrame() {
   effect->DrawBorders();
   effect->DrawFadeQuad(currentRunner_->FadeQuad());
   CurrentDevice->EndScene();
-#endif
   return S_OK;
 }
 
 HRESULT CSceneScreensaver::ReleaseDeviceResources() {
-  ShellAudioStopAndRelease();
-#ifdef LV_APP_HAS_RUNNER
+  if (AudioGraphExists()) AudioStop();
+  AudioRelease();
   if (currentRunner_ && currentRunner_->Effect()) currentRunner_->Effect()->ReleaseDeviceResources();
-#endif
   return S_OK;
 }
 
 HRESULT CSceneScreensaver::DestroyDeviceResources() {
   // Managed textures of the effect, document and cache would keep the released device
   // (and a changed display mode) alive.
-#ifdef LV_APP_HAS_RUNNER
   if (currentRunner_) currentRunner_->ReleaseAll();
-#endif
   return S_OK;
 }
 
 void CSceneScreensaver::HandleMediaEvent(LONG code) {
-#ifdef LV_APP_HAS_RUNNER
   if (currentRunner_) currentRunner_->OnMediaEvent(static_cast<int32_t>(code));
-#else
-  (void)code;
-#endif
 }

@@ -3,7 +3,7 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "shell/ShellLinks.h"
+#include "audio/AudioPlayer.h"
 
 namespace {
 
@@ -202,7 +202,7 @@ HRESULT CScreensaverShell::Initialize(HINSTANCE instanceHandle) {
     return S_OK;
   }
   LoadSettings();
-  if (mode == kModeFullScreen || mode == kModeTest) ShellAudioInit(firstSaverWindow);
+  if (mode == kModeFullScreen || mode == kModeTest) AudioInit(firstSaverWindow);
   return S_OK;
 }
 
@@ -371,7 +371,7 @@ LRESULT CScreensaverShell::HandleWindowMessage(HWND window, UINT message, WPARAM
       SetTimer(window, 1, 500, nullptr);
       break;
     case WM_APP:
-      HandleMediaEvent(ShellFetchAudioEvent());
+      HandleMediaEvent(FetchAudioEvent());
       break;
     default:
       break;
