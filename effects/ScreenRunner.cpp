@@ -10,7 +10,9 @@
 #include "shell/Settings.h"
 
 ScreenRunner::ScreenRunner()
-    : fadeQuad_(std::make_unique<ColorQuad>()), document_(std::make_unique<SceneDocument>()) {
+    : fadeQuad_(std::make_unique<ColorQuad>()),
+      document_(std::make_unique<SceneDocument>()),
+      factory_(&CreateMutableLight) {
   ResourceManager::Create(resources_);
 }
 
@@ -54,8 +56,7 @@ void ScreenRunner::StartWith(float now, const DocumentLoader& load) {
   }
 
   const bool hasSlides = !document_->slides.empty();
-  effect_ = CreateMutableLight(hasSlides ? &document_->slides[0] : nullptr);
-  effect_->SetStretch(ReadStretchSetting());
+  BuildEffect(hasSlides ? &document_->slides[0] : nullptr);
   slideStart_ = now;
   if (hasSlides) speedFactor_ = lv::SpeedFactorFromStored(document_->slides[0].speed);
 
@@ -67,13 +68,13 @@ void ScreenRunner::StartWith(float now, const DocumentLoader& load) {
   PlayNextTrack();
 }
 
-void ScreenRunner::ReplaceEffect() {
+void ScreenRunner::BuildEffect(const Slide* slide) {
   // Cleared first: a mode that fails to build must not leave the old pointer behind.
   MutableLight* old = effect_;
   effect_ = nullptr;
   delete old;
-  effect_ = CreateMutableLight(&document_->slides[slideIndex_]);
-  effect_->SetStretch(ReadStretchSetting());
+  effect_ = factory_(slide);
+  if (effect_) effect_->SetStretch(ReadStretchSetting());
 }
 
 void ScreenRunner::Update(float now) {
@@ -84,7 +85,7 @@ void ScreenRunner::Update(float now) {
         lv::MakeSlideTimes(current.fadeInSeconds, current.displaySeconds, current.fadeOutSeconds);
     if (lv::SlideHasEnded(times, now - slideStart_)) {
       slideIndex_ = lv::NextSlideIndex(slideIndex_, count);
-      ReplaceEffect();
+      BuildEffect(&document_->slides[slideIndex_]);
       slideStart_ = now;
       speedFactor_ = lv::SpeedFactorFromStored(document_->slides[slideIndex_].speed);
     }

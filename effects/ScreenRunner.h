@@ -10,6 +10,7 @@
 
 class MutableLight;
 struct SceneDocument;
+struct Slide;
 template <class V> class ZQ_SimpleMesh;
 namespace DX_V {
 struct ColorP;
@@ -20,6 +21,8 @@ class ScreenRunner {
   using ColorQuad = ZQ_SimpleMesh<DX_V::ColorP>;
   // Fills the (empty) document; raises the loader's error on failure.
   using DocumentLoader = std::function<void(SceneDocument&)>;
+  // Builds the effect mode of a slide (null: the default slide); CreateMutableLight.
+  using EffectFactory = MutableLight* (*)(const Slide* slide);
 
   ScreenRunner();
   ~ScreenRunner();
@@ -36,6 +39,9 @@ class ScreenRunner {
 
   // One frame: slide change and fade, object update, effect step.
   void Update(float now);
+
+  // Tests put a recording factory in; the program always uses CreateMutableLight.
+  void SetEffectFactory(EffectFactory factory) { factory_ = factory; }
 
   // Sound graph event: 1 (end of stream) plays the next track; others are ignored.
   void OnMediaEvent(long code);
@@ -65,7 +71,7 @@ class ScreenRunner {
 
  private:
   void ReleaseScene();
-  void ReplaceEffect();
+  void BuildEffect(const Slide* slide);
   void PlayNextTrack();
 
   std::unique_ptr<ColorQuad> fadeQuad_;
@@ -77,4 +83,5 @@ class ScreenRunner {
   float slideStart_ = 0;
   // An index, not an iterator: a reload frees and rebuilds the track list.
   size_t nextTrack_ = 0;
+  EffectFactory factory_;
 };

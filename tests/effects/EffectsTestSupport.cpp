@@ -1,0 +1,59 @@
+#include "EffectsTestSupport.h"
+
+#include "document/SceneDocument.h"
+#include "effects/MutableLight.h"
+#include "effects/ScreenRunner.h"
+#include "render/MeshLayers.h"
+#include "shell/Settings.h"
+#include "support/PngWriter.h"
+
+namespace lvfx {
+
+lvdoc::StoredFile SolidPicture(unsigned width, unsigned height, uint32_t argb, const std::string& name) {
+  lvdoc::StoredFile f;
+  f.fileName = lvdoc::Utf16(name);
+  f.bytes = lvtest::EncodePng(width, height, std::vector<uint32_t>(size_t(width) * height, argb), true);
+  return f;
+}
+
+lvdoc::StoredSlide PlainSlide(const lvdoc::StoredFile& background, int fadeIn, int display, int fadeOut,
+                              int32_t effectKind) {
+  lvdoc::StoredSlide s;
+  s.effectKind = effectKind;
+  s.background = background;
+  s.fadeIn = lvdoc::Utf16(std::to_string(fadeIn));
+  s.display = lvdoc::Utf16(std::to_string(display));
+  s.fadeOut = lvdoc::Utf16(std::to_string(fadeOut));
+  return s;
+}
+
+void UseTestSettings(bool stretch) {
+  SetSettingsKeyText(L"Software\\Lumenvale Tests\\effects\\");
+  StoreStretchSetting(stretch);
+}
+
+void StartOn(ScreenRunner& runner, const lvdoc::Bytes& document, float now) {
+  runner.StartWith(now, [&document](SceneDocument& d) { LoadSceneDocumentFrom(document.data(), document.size(), d); });
+}
+
+void DrawFrame(IDirect3DDevice9* device, ScreenRunner& runner, D3DCOLOR clearColour) {
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, clearColour, 1.0f, 0);
+  MutableLight* effect = runner.Effect();
+  if (!effect || FAILED(device->BeginScene())) return;
+  effect->DrawBackground();
+  effect->DrawObjects();
+  effect->DrawBorders();
+  effect->DrawFadeQuad(runner.FadeQuad());
+  device->EndScene();
+}
+
+std::vector<unsigned> FadeAlphas(ScreenRunner& runner) {
+  std::vector<unsigned> out;
+  ColorQuad& quad = runner.FadeQuad();
+  if (!quad.LockVertices()) return out;
+  for (uint32_t i = 0; i < quad.vertexCount; ++i) out.push_back(quad.vertices[i].diffuse >> 24);
+  quad.UnlockVertices();
+  return out;
+}
+
+}  // namespace lvfx

@@ -1,0 +1,36 @@
+#pragma once
+// Helpers of the effects tests: documents made with the document writer, a runner
+// started on them, one drawn frame, and the fade quad's alpha.
+#include <d3d9.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/DocumentWriter.h"
+
+class ScreenRunner;
+struct SceneDocument;
+
+namespace lvfx {
+
+// A picture file of one colour (0xAARRGGBB) as PNG bytes.
+lvdoc::StoredFile SolidPicture(unsigned width, unsigned height, uint32_t argb, const std::string& name = "pic.png");
+
+// A plain slide with that background and the three times as decimal texts.
+lvdoc::StoredSlide PlainSlide(const lvdoc::StoredFile& background, int fadeIn, int display, int fadeOut,
+                              int32_t effectKind = 0);
+
+// The settings the runner reads live under a key of the tests' own; stretch as given.
+void UseTestSettings(bool stretch);
+
+// Starts runner at now on the document's bytes.
+void StartOn(ScreenRunner& runner, const lvdoc::Bytes& document, float now);
+
+// Clears to clearColour, then draws the runner's effect as the application does.
+void DrawFrame(IDirect3DDevice9* device, ScreenRunner& runner, D3DCOLOR clearColour = 0xff00ff00);
+
+// Alpha byte of each vertex of the runner's fade quad; empty when it has no buffer.
+std::vector<unsigned> FadeAlphas(ScreenRunner& runner);
+
+}  // namespace lvfx
