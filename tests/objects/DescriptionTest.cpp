@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "document/ArchiveStream.h"
+#include "document/ClassRegistry.h"
 #include "document/DocResManager.h"
 #include "objects/ABObj.h"
 #include "objects/ObjectConstructors.h"
@@ -301,6 +302,21 @@ TEST_F(DescriptionTest, ScreenQuadOfTheWholeAreaIsTheStage) {
   d.GetScreenQuad(q);
   EXPECT_EQ(q.corners[1].x, 400.0f);
   EXPECT_EQ(q.corners[1].y, 360.0f);
+}
+
+TEST_F(DescriptionTest, ListEntryReadsThroughTheRegistry) {
+  static const bool registered = RegisterReaderAtStartup<TestSprite>(L"LvTestSprite");
+  ASSERT_TRUE(registered);
+  auto s = ContradictorySection(2);
+  lvdoc::ByteWriter w;
+  lvdoc::WriteObjectList(w, {lvdoc::SpriteObject(u"LvTestSprite", 3, s), lvdoc::SpriteObject(u"LvTestSprite", 1, s)});
+  ResourceBuffer buffer(w.Data().data(), w.Data().size());
+  ResourceStream stream(&buffer);
+  DescriptionList list;
+  ReadObjectList(stream, list);
+  EXPECT_EQ(buffer.Remaining(), 0u);
+  ASSERT_EQ(list.size(), 2u);
+  for (auto& item : list) ExpectCommonFields(*static_cast<TestSprite*>(item.get()));
 }
 
 TEST_F(DescriptionTest, DefaultsOfTheOverridableTests) {
