@@ -198,10 +198,12 @@ void ZQ_BaseSpriteProp::UpdateSpeed(float t) {
 
 void ZQ_BaseSpriteProp::ResolveTextures() {
   if (!imageKey.name.empty()) return;
-  if (ZQ_DocResManager* table = CurrentDocResManager) {
-    imageKey = table->KeyForTextureRefs(frameSources, frameTimes);
-    if (overlaySource.resId != 0) overlayKey = table->KeyForTextureRef(overlaySource);
-  }
+  // Without a texture table there is nothing to key the pictures in: keep the sources
+  // for a later call, and draw without pictures meanwhile.
+  ZQ_DocResManager* table = CurrentDocResManager;
+  if (!table) return;
+  imageKey = table->KeyForTextureRefs(frameSources, frameTimes);
+  if (overlaySource.resId != 0) overlayKey = table->KeyForTextureRef(overlaySource);
   frameSources.clear();
   frameTimes.clear();
 }

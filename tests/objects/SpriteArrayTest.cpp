@@ -258,6 +258,21 @@ TEST(SpriteArrayTest, RestartHitTestAndActivateGoToTheCopy) {
   view.width = 0, view.height = 0;
 }
 
+TEST(SpriteArrayTest, WithoutATextureTableTheSpritesHaveNoPicture) {
+  CurrentDocResManager = nullptr;
+  PlacedSprite d;
+  d.frameSources.resize(2);
+  d.frameTimes = {0.5f, 0.5f};
+  d.size.value = 20;
+  std::unique_ptr<ZQ_ABObj> made(d.CreateObject());
+  auto* o = static_cast<ZQ_SpriteArrayObj*>(made.get());
+  EXPECT_TRUE(o->textures.empty());
+  EXPECT_TRUE(o->frameTimes.empty());
+  EXPECT_EQ(o->particles[0].halfWidth, 10.0f);
+  EXPECT_EQ(d.frameSources.size(), 2u);  // kept for a table that may come
+  EXPECT_TRUE(d.imageKey.name.empty());
+}
+
 // ---- with a device
 
 class SpriteDeviceTest : public lvtest::DeviceTest {
