@@ -50,7 +50,7 @@ void ZQ_SpriteArrayT<V>::Create(unsigned n) {
   this->triangleCount = 2 * n;
   this->ReleaseIndexBuffer();
   if (n == 0) return;
-  // 16 bytes per triangle: 8 indices, of which a sprite's two triangles use 6.
+  // 16 bytes per triangle, 32 per sprite, of which its 6 indices use 12.
   this->CreateIndexBuffer(8 * 2 * n);
   if (this->LockIndices()) {
     WriteSpriteIndices(this->indices, n);
