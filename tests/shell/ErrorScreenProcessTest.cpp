@@ -7,6 +7,7 @@
 
 #include "shell/ErrorScreen.h"
 #include "support/DeviceFixture.h"
+#include "support/PngWriter.h"
 
 namespace {
 
@@ -169,15 +170,23 @@ FoundBox LocateBox(const Capture& c) {
   return b;
 }
 
+// Dark (ink and frame) against light, so differences in the text's smoothing do not count.
+bool Dark(uint32_t rgb) { return ((rgb >> 16) & 255) + ((rgb >> 8) & 255) + (rgb & 255) < 3 * 128; }
+
 int CountDifferences(const Capture& screen, const FoundBox& at, const Capture& expected) {
   int differences = 0;
   for (int y = 0; y < expected.h; ++y)
     for (int x = 0; x < expected.w; ++x) {
       const int sx = at.x + x, sy = at.y + y;
-      if (sx < 0 || sy < 0 || sx >= screen.w || sy >= screen.h || screen.At(sx, sy) != expected.At(x, y)) ++differences;
+      if (sx < 0 || sy < 0 || sx >= screen.w || sy >= screen.h || Dark(screen.At(sx, sy)) != Dark(expected.At(x, y)))
+        ++differences;
     }
   return differences;
 }
+
+// Glyph edges may fall either side of the threshold: the window's text can be a little bolder
+// than the same text drawn into a memory bitmap.
+constexpr int kAllowedDifferences = 400;
 
 BOOL CALLBACK FirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD language, LONG_PTR param) {
   *reinterpret_cast<WORD*>(param) = language;
@@ -223,8 +232,18 @@ void ExpectMovingBox(const std::wstring& exe, const wchar_t* text) {
   HWND window = WaitForWindow(saver, kSaverWindowClass, 10000);
   ASSERT_NE(nullptr, window) << "no test window";
 
+  // The box as it would look with each of the saver's texts: the shown one must be by far the
+  // closest (the window's text smoothing may differ from a memory bitmap's by a few pixels).
   const Capture expected = ExpectedBox(text);
-  const Capture otherText = ExpectedBox(L"There was an unspecified problem with this screen saver.");
+  std::vector<Capture> others;
+  for (UINT id = 2100; id <= 2112; ++id) {
+    wchar_t other[400] = {};
+    HMODULE saverModule = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    LoadStringW(saverModule, id, other, 400);
+    FreeLibrary(saverModule);
+    if (wcscmp(other, text) != 0) others.push_back(ExpectedBox(other));
+  }
+  ASSERT_EQ(12u, others.size());
   std::vector<FoundBox> seen;
   int bestDifferences = 300 * 150;
   for (int attempt = 0; attempt < 60 && seen.size() < 2; ++attempt) {
@@ -233,9 +252,14 @@ void ExpectMovingBox(const std::wstring& exe, const wchar_t* text) {
     const FoundBox b = LocateBox(shot);
     if (!b.found) continue;
     const int differences = CountDifferences(shot, b, expected);
+    int closestOther = 300 * 150;
+    for (const Capture& o : others) closestOther = std::min(closestOther, CountDifferences(shot, b, o));
+    if (differences > kAllowedDifferences && differences < bestDifferences) {
+      lvtest::WriteRgbPng(lvtest::FailurePicturePath("error-box"), shot.w, shot.h, shot.px);
+      lvtest::WriteRgbPng(lvtest::FailurePicturePath("error-box-expected"), expected.w, expected.h, expected.px);
+    }
     bestDifferences = std::min(bestDifferences, differences);
-    if (differences > 0) continue;
-    EXPECT_GT(CountDifferences(shot, b, otherText), 100);
+    if (differences > kAllowedDifferences || closestOther < 3 * differences + 200) continue;
     // Black around the box.
     EXPECT_EQ(0u, shot.At(0, 0));
     EXPECT_EQ(0u, shot.At(shot.w - 1, shot.h - 1));
