@@ -4,18 +4,12 @@
 
 #include "document/DataModule.h"
 #include "render/Device.h"
+#include "render/SafeRelease.h"
+#include "render/SignedFormats.h"
 
 ResourceManager* CurrentResourceManager = nullptr;
 
 namespace {
-
-template <class T>
-void ReleaseRef(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
 
 constexpr DWORD kFilterNone = D3DX_FILTER_NONE;          // 1
 constexpr DWORD kFilterPoint = D3DX_FILTER_POINT;        // 2
@@ -38,6 +32,12 @@ bool FindDdsResource(HMODULE module, uint32_t id, const void** bytes, DWORD* siz
   *bytes = p;
   *size = n;
   return true;
+}
+
+UINT NextPowerOfTwo(UINT n) {
+  UINT p = 1;
+  while (p < n && p < 0x80000000u) p <<= 1;
+  return p;
 }
 
 HRESULT CreateFromMemory(const void* bytes, uint32_t size, UINT mips, D3DFORMAT format, DWORD filter,
@@ -74,7 +74,7 @@ TextureInfo::TextureInfo(TextureInfo&& other) noexcept
 TextureInfo& TextureInfo::operator=(const TextureInfo& other) {
   if (this == &other) return *this;
   if (other.texture) other.texture->AddRef();
-  ReleaseRef(texture);
+  SafeRelease(&texture);
   texture = other.texture;
   width = other.width;
   height = other.height;
@@ -84,7 +84,7 @@ TextureInfo& TextureInfo::operator=(const TextureInfo& other) {
 
 TextureInfo& TextureInfo::operator=(TextureInfo&& other) noexcept {
   if (this == &other) return *this;
-  ReleaseRef(texture);
+  SafeRelease(&texture);
   texture = other.texture;
   other.texture = nullptr;
   width = other.width;
@@ -93,10 +93,10 @@ TextureInfo& TextureInfo::operator=(TextureInfo&& other) noexcept {
   return *this;
 }
 
-TextureInfo::~TextureInfo() { ReleaseRef(texture); }
+TextureInfo::~TextureInfo() { SafeRelease(&texture); }
 
 void TextureInfo::Set(const D3DXIMAGE_INFO& info, IDirect3DTexture9* tex) {
-  if (texture != tex) ReleaseRef(texture);
+  if (texture != tex) SafeRelease(&texture);
   texture = tex;
   width = info.Width;
   height = info.Height;
@@ -104,7 +104,7 @@ void TextureInfo::Set(const D3DXIMAGE_INFO& info, IDirect3DTexture9* tex) {
 }
 
 void TextureInfo::Reset() {
-  ReleaseRef(texture);
+  SafeRelease(&texture);
   width = 0;
   height = 0;
   aspect = 1.0f;
@@ -153,8 +153,8 @@ void MeshResource::Copy(MeshResource& out) const {
 }
 
 void MeshResource::Release() {
-  ReleaseRef(vertexBuffer);
-  ReleaseRef(indexBuffer);
+  SafeRelease(&vertexBuffer);
+  SafeRelease(&indexBuffer);
   vertexCount = 0;
   faceCount = 0;
   radius = 0.0f;
@@ -170,7 +170,7 @@ ResourceManager::~ResourceManager() {
   storedImages_.clear();
   moduleImages_.clear();
   filePictures_.clear();
-  for (auto& entry : programImages_) ReleaseRef(entry.second);
+  for (auto& entry : programImages_) SafeRelease(&entry.second);
   programImages_.clear();
 }
 
@@ -382,11 +382,11 @@ HRESULT LoadMeshFromMemory(const void* bytes, uint32_t size, uint32_t vertexSize
       }
     }
   }
-  ReleaseRef(clone);
-  ReleaseRef(mesh);
-  ReleaseRef(effects);
-  ReleaseRef(materials);
-  ReleaseRef(adjacency);
+  SafeRelease(&clone);
+  SafeRelease(&mesh);
+  SafeRelease(&effects);
+  SafeRelease(&materials);
+  SafeRelease(&adjacency);
   if (SUCCEEDED(hr)) out = std::move(result);
   return hr;
 }
@@ -402,12 +402,36 @@ HRESULT LoadTextureResource(uint32_t id, bool fullMips, IDirect3DTexture9** out)
                           fullMips ? D3DX_DEFAULT : kFilterNone, nullptr, out);
 }
 
+// Wine's D3DX cannot decode into V8U8, so the texture is made as D3DX would make it and
+// filled by the project's own signed conversion, alike on every platform.
 HRESULT LoadBumpTextureResource(uint32_t id, IDirect3DTexture9** out) {
   *out = nullptr;
   const void* bytes = nullptr;
   DWORD size = 0;
-  if (!FindDdsResource(GetModuleHandleW(nullptr), id, &bytes, &size)) return E_FAIL;
-  return CreateFromMemory(bytes, size, 1, D3DFMT_V8U8, kFilterNone, kFilterNone, nullptr, out);
+  if (!FindDdsResource(GetModuleHandleW(nullptr), id, &bytes, &size) || !CurrentDevice) return E_FAIL;
+  D3DXIMAGE_INFO info{};
+  HRESULT hr = D3DXGetImageInfoFromFileInMemory(bytes, size, &info);
+  if (FAILED(hr)) return hr;
+  // D3DX_DEFAULT sizes: the picture's, rounded up to powers of two, within the device's limits.
+  UINT width = NextPowerOfTwo(info.Width);
+  UINT height = NextPowerOfTwo(info.Height);
+  UINT levels = 1;
+  D3DFORMAT format = D3DFMT_V8U8;
+  hr = D3DXCheckTextureRequirements(CurrentDevice, &width, &height, &levels, 0, &format, D3DPOOL_MANAGED);
+  if (FAILED(hr)) return hr;
+  IDirect3DTexture9* tex = nullptr;
+  hr = D3DXCreateTexture(CurrentDevice, width, height, 1, 0, format, D3DPOOL_MANAGED, &tex);
+  if (FAILED(hr)) return hr;
+  IDirect3DSurface9* level0 = nullptr;
+  hr = tex->GetSurfaceLevel(0, &level0);
+  if (SUCCEEDED(hr)) hr = lv::LoadSurfaceFromMemorySigned(level0, bytes, size, kFilterNone);
+  SafeRelease(&level0);
+  if (FAILED(hr)) {
+    SafeRelease(&tex);
+    return hr;
+  }
+  *out = tex;
+  return S_OK;
 }
 
 HRESULT LoadTextureResourceFrom(HMODULE module, uint32_t id, IDirect3DTexture9** out, D3DXIMAGE_INFO* info) {

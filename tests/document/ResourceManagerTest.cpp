@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "document/ResourceManager.h"
+#include "render/SignedFormats.h"
 #include "support/DeviceFixture.h"
 #include "TextureFixtures.h"
 
@@ -279,18 +280,37 @@ TEST_F(ResourceManagerTest, LoadersReportMissingResourcesAndBadBytes) {
   ASSERT_NE(tex, nullptr);
   tex->Release();
 
-  // Straight into V8U8: where D3DX can do it (not under Wine) the texture has that format.
-  const HRESULT bump = LoadBumpTextureResource(2, &tex);
-  if (SUCCEEDED(bump)) {
+}
+
+// Bump pictures: a V8U8 texture of the picture's size rounded up to powers of two, red as
+// U and green as V.
+TEST_F(ResourceManagerTest, BumpPicturesBecomeSignedTextures) {
+  struct Case {
+    uint32_t id;
+    const Picture* picture;
+    unsigned texWidth, texHeight;
+  };
+  const Case cases[] = {{3, &kExe3, 32, 16}, {2, &kExe2, 64, 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(LoadBumpTextureResource(c.id, &tex), S_OK);
     ASSERT_NE(tex, nullptr);
-    D3DSURFACE_DESC desc;
-    tex->GetLevelDesc(0, &desc);
-    EXPECT_EQ(desc.Format, D3DFMT_V8U8);
     EXPECT_EQ(tex->GetLevelCount(), 1u);
+    D3DSURFACE_DESC desc;
+    ASSERT_HRESULT_SUCCEEDED(tex->GetLevelDesc(0, &desc));
+    EXPECT_EQ(desc.Format, D3DFMT_V8U8);
+    EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
+    EXPECT_EQ(desc.Width, c.texWidth);
+    EXPECT_EQ(desc.Height, c.texHeight);
+    D3DLOCKED_RECT lr;
+    ASSERT_HRESULT_SUCCEEDED(tex->LockRect(0, &lr, nullptr, D3DLOCK_READONLY));
+    // A texel inside the picture.
+    const int8_t* texel = static_cast<const int8_t*>(lr.pBits) + size_t(lr.Pitch) * 5 + 2 * 5;
+    EXPECT_EQ(texel[0], lv::UnsignedToSigned8(uint8_t(c.picture->rgb >> 16)));
+    EXPECT_EQ(texel[1], lv::UnsignedToSigned8(uint8_t(c.picture->rgb >> 8)));
+    tex->UnlockRect(0);
     tex->Release();
-  } else {
-    EXPECT_NE(bump, E_FAIL);
-    EXPECT_EQ(tex, nullptr);
   }
 }
 

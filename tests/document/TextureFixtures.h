@@ -28,6 +28,7 @@ constexpr Picture kTarnvel34{36, 18, 0xc000c0};
 constexpr Picture kMarker31{12, 36, 0x804020};
 // The test executable's own "DDS" pictures.
 constexpr Picture kExe2{64, 32, 0xff0000};
+constexpr Picture kExe3{20, 12, 0x40c000};  // for the signed bump format
 constexpr Picture kExe7{16, 64, 0x00ff00};
 constexpr Picture kExe8{32, 16, 0x0000ff};
 // Picture files beside the test executable.

@@ -7,7 +7,7 @@ set(lv_docfix_gen ${CMAKE_CURRENT_BINARY_DIR}/document-fixtures)
 set(lv_docfix_module_pictures
     ${lv_docfix_gen}/tarnvel5.png ${lv_docfix_gen}/tarnvel29.bmp ${lv_docfix_gen}/tarnvel31.tga
     ${lv_docfix_gen}/tarnvel34.jpg ${lv_docfix_gen}/marker31.png
-    ${lv_docfix_gen}/exe2.png ${lv_docfix_gen}/exe7.png ${lv_docfix_gen}/exe8.png)
+    ${lv_docfix_gen}/exe2.png ${lv_docfix_gen}/exe3.png ${lv_docfix_gen}/exe7.png ${lv_docfix_gen}/exe8.png)
 set(lv_docfix_files
     ${LV_TEST_BIN_DIR}/pic-png.png ${LV_TEST_BIN_DIR}/pic-jpg.jpg ${LV_TEST_BIN_DIR}/pic-bmp.bmp
     ${LV_TEST_BIN_DIR}/pic-tga.tga)
