@@ -105,7 +105,7 @@ void ScreenRunner::OnMediaEvent(long code) {
 void ScreenRunner::PlayNextTrack() {
   const auto& tracks = document_->audioFiles;
   if (nextTrack_ < tracks.size()) {
-    if (tracks[nextTrack_]) PlayAudioFile(tracks[nextTrack_]->file.fileName.c_str());
+    if (tracks[nextTrack_]) PlayAudioFile(*tracks[nextTrack_]);
     ReadSoundSettings(&RunnerSoundSettings);
     ApplyVolume(RunnerSoundSettings.mute != 0, RunnerSoundSettings.volume);
     ++nextTrack_;
