@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "render/QuadBatch.h"
+#include "render/ResourceQuads.h"  // compiled here, used by the effects
 #include "render/ScreenQuad.h"
 
 namespace {
