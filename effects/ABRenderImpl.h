@@ -5,8 +5,10 @@
 
 class ZQ_LightBase;
 
-// Shared draw routine of the sprite-array objects (every family uses it, some wrap it).
+// Shared draw routines of the object kinds (every family uses them, some wrap them).
 void DrawSpriteArrayObject(ZQ_SpriteArrayObj& object);
+// The mesh once per child frame, each copy with both windings; its own frame is not drawn.
+void Draw3DArrayObject(ZQ_ABRender::ArrayMesh& mesh);
 
 // One renderer per effect object, owned by it. The primary template is the plain
 // family's behaviour; families that draw a kind differently specialise that member.
@@ -19,8 +21,8 @@ class ZQ_ABRenderImpl : public ZQ_ABRender {
     owner_->DrawHighlight(area, isStatic, owner_, state);
   }
   void RenderSpriteArray(ZQ_SpriteArrayObj& object) override { DrawSpriteArrayObject(object); }
-  // The 3D-in-2D arrays and the legacy 2D sprites bring their draw routines with them.
-  void Render3DArray(ArrayMesh&) override {}
+  void Render3DArray(ArrayMesh& mesh) override { Draw3DArrayObject(mesh); }
+  // The legacy 2D sprites bring their draw routine with their class.
   void Render2DSprites(ZQ_2D_Sprites&) override {}
 
   X* Owner() const { return owner_; }

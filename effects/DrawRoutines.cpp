@@ -45,3 +45,28 @@ void DrawSpriteArrayObject(ZQ_SpriteArrayObj& object) {
   d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
 }
+
+void Draw3DArrayObject(ZQ_ABRender::ArrayMesh& mesh) {
+  IDirect3DDevice9* d = CurrentDevice;
+  if (!d) return;
+  const OrthoCamera& camera = OrthoCamera::Instance();
+  d->SetTransform(D3DTS_WORLD, &camera.world);
+  d->SetTransform(D3DTS_VIEW, &camera.view);
+  d->SetTransform(D3DTS_PROJECTION, &camera.projection);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  d->SetTexture(0, mesh.texture);
+  mesh.SetStreams();
+  const bool drawable = mesh.vertexBuffer && mesh.indexBuffer && mesh.triangleCount > 0;
+  for (ZQ_Frame* child : mesh.children) {
+    if (!child || !drawable) continue;
+    d->SetTransform(D3DTS_WORLD, &child->world);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    d->DrawIndexedPrimitive(mesh.primitiveType, 0, 0, mesh.vertexCount, 0, mesh.triangleCount);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    d->DrawIndexedPrimitive(mesh.primitiveType, 0, 0, mesh.vertexCount, 0, mesh.triangleCount);
+  }
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+}
