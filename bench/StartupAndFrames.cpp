@@ -1,0 +1,293 @@
+// Frame cost of each slide of the default scene against drawing only its background, and
+// the saver's start-up against a bare windowed Direct3D 9 program. Ratios of medians, one run.
+//   bench_StartupAndFrames.exe            (the saver Lumenvale.scr is found beside tests\)
+//   bench_StartupAndFrames.exe --bare     the bare program the start-up is compared with
+#include <windows.h>
+#include <d3d9.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "document/SceneDocument.h"
+#include "effects/MutableLight.h"
+#include "effects/ScreenRunner.h"
+#include "effects/SlideTiming.h"
+#include "render/Device.h"
+#include "support/DeviceFixture.h"
+
+namespace {
+
+double Now() {
+  static LARGE_INTEGER frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER c;
+  QueryPerformanceCounter(&c);
+  return double(c.QuadPart) / double(frequency.QuadPart);
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+std::wstring SaverPath() { return lvtest::ExecutableFolder() + L"..\\Lumenvale.scr"; }
+
+std::vector<uint8_t> SceneDocumentBytes() {
+  std::vector<uint8_t> bytes;
+  HMODULE module = LoadLibraryExW(SaverPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!module) return bytes;
+  if (HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(107), L"DDS")) {
+    const uint8_t* p = static_cast<const uint8_t*>(LockResource(LoadResource(module, res)));
+    if (p) bytes.assign(p, p + SizeofResource(module, res));
+  }
+  FreeLibrary(module);
+  return bytes;
+}
+
+// Waits until the device has finished what was sent, so a frame's time is its whole cost.
+void Finish(IDirect3DDevice9* device) {
+  IDirect3DQuery9* query = nullptr;
+  if (FAILED(device->CreateQuery(D3DQUERYTYPE_EVENT, &query))) return;
+  query->Issue(D3DISSUE_END);
+  while (query->GetData(nullptr, 0, D3DGETDATA_FLUSH) == S_FALSE) {
+  }
+  query->Release();
+}
+
+int FrameRatios() {
+  const std::vector<uint8_t> scene = SceneDocumentBytes();
+  if (scene.empty()) {
+    std::printf("no scene document in %s; build Lumenvale.scr first\n", lvtest::Narrow(SaverPath()).c_str());
+    return 1;
+  }
+  lvtest::TestDevice unit;
+  std::string why;
+  if (!unit.Create(1280, 720, &why)) {
+    std::printf("no device: %s\n", why.c_str());
+    return 1;
+  }
+  IDirect3DDevice9* device = unit.device();
+  ScreenRunner runner;
+  runner.StartWith(0, [&](SceneDocument& d) { LoadSceneDocumentFrom(scene.data(), scene.size(), d); });
+  const SceneDocument& doc = runner.Document();
+
+  std::printf("Frame time at 1280 x 720, each slide against its background alone (medians of 60 frames)\n");
+  std::printf("%-6s %-6s %12s %16s %8s\n", "slide", "effect", "frame ms", "background ms", "ratio");
+  float now = 0;
+  for (uint32_t k = 0; k < doc.slideCount; ++k) {
+    const Slide& slide = doc.slides[k];
+    const lv::SlideTimes times = lv::MakeSlideTimes(slide.fadeInSeconds, slide.displaySeconds, slide.fadeOutSeconds);
+    // Step the clock (a quarter second at a time, so the runner changes slides) into the middle of
+    // this slide's display time.
+    while (runner.SlideIndex() < k && now < 10000) runner.Update(now += 0.25f);
+    const float target = runner.SlideStart() + times.fadeIn + 0.5f * times.display;
+    while (now < target) runner.Update(now += 0.25f);
+    if (runner.SlideIndex() != k || !runner.Effect()) {
+      std::printf("%-6u runner is on slide %u, not %u\n", k, runner.SlideIndex(), k);
+      break;
+    }
+    std::vector<double> full, background;
+    float t = now;
+    for (int i = 0; i < 60 + 5; ++i) {
+      t += 0.016f;
+      double start = Now();
+      runner.Update(t);
+      MutableLight* effect = runner.Effect();
+      device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+      if (SUCCEEDED(device->BeginScene())) {
+        effect->DrawBackground();
+        effect->DrawObjects();
+        effect->DrawBorders();
+        effect->DrawFadeQuad(runner.FadeQuad());
+        device->EndScene();
+      }
+      device->Present(nullptr, nullptr, nullptr, nullptr);
+      Finish(device);
+      if (i >= 5) full.push_back(Now() - start);
+
+      start = Now();
+      device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+      if (SUCCEEDED(device->BeginScene())) {
+        effect->DrawBackground();
+        device->EndScene();
+      }
+      device->Present(nullptr, nullptr, nullptr, nullptr);
+      Finish(device);
+      if (i >= 5) background.push_back(Now() - start);
+    }
+    const double f = Median(full) * 1000, b = Median(background) * 1000;
+    std::printf("%-6u %-6d %12.3f %16.3f %8.2f\n", k, slide.effectKind, f, b, b > 0 ? f / b : 0.0);
+    now = t;
+  }
+  runner.ReleaseAll();
+  return 0;
+}
+
+// ---------------------------------------------------------------- start-up
+
+struct WindowQuery {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM param) {
+  auto* q = reinterpret_cast<WindowQuery*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  RECT r;
+  if (pid == q->pid && IsWindowVisible(window) && GetClientRect(window, &r) && r.right >= 600 && r.bottom >= 400) {
+    q->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// True when any pixel of the window's client area on the screen is not black.
+bool ShowsSomething(HWND window) {
+  RECT client;
+  GetClientRect(window, &client);
+  POINT origin = {0, 0};
+  ClientToScreen(window, &origin);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = client.right;
+  bi.bmiHeader.biHeight = -client.bottom;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  BitBlt(dc, 0, 0, client.right, client.bottom, screen, origin.x, origin.y, SRCCOPY);
+  GdiFlush();
+  bool any = false;
+  const uint32_t* p = static_cast<const uint32_t*>(bits);
+  for (LONG i = 0; i < client.right * client.bottom && !any; ++i) any = (p[i] & 0xFFFFFF) != 0;
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return any;
+}
+
+// Seconds from process creation to the first frame seen on the screen; negative on failure.
+double TimeToFirstFrame(const std::wstring& exe, const std::wstring& args) {
+  std::wstring command = L"\"" + exe + L"\" " + args;
+  STARTUPINFOW si = {};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi = {};
+  const double start = Now();
+  if (!CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+  double seen = -1;
+  HWND window = nullptr;
+  while (Now() - start < 20 && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT) {
+    if (!window) {
+      WindowQuery q = {pi.dwProcessId, nullptr};
+      EnumWindows(FindVisibleWindow, reinterpret_cast<LPARAM>(&q));
+      window = q.found;
+    }
+    if (window && ShowsSomething(window)) {
+      seen = Now() - start;
+      break;
+    }
+    Sleep(2);
+  }
+  if (window) PostMessageW(window, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(pi.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  return seen;
+}
+
+int StartupRatio() {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::vector<double> saver, bare;
+  for (int i = 0; i < 5; ++i) {
+    const double s = TimeToFirstFrame(SaverPath(), L"/t");
+    const double b = TimeToFirstFrame(self, L"--bare");
+    if (s > 0) saver.push_back(s);
+    if (b > 0) bare.push_back(b);
+  }
+  std::printf("\nStart-up to the first frame on the screen (medians of %zu and %zu runs)\n", saver.size(), bare.size());
+  std::printf("  saver \"/t\" (its first frames fade in from black; the first one that is not black counts)\n");
+  const double s = Median(saver) * 1000, b = Median(bare) * 1000;
+  std::printf("%-28s %10.1f ms\n%-28s %10.1f ms\n%-28s %10.2f\n", "Lumenvale.scr /t", s,
+              "bare windowed Direct3D 9", b, "ratio", b > 0 ? s / b : 0.0);
+  return saver.empty() || bare.empty() ? 1 : 0;
+}
+
+// The bare program: a window of the saver's test-window size, a windowed device, grey frames.
+LRESULT CALLBACK BareWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int RunBare() {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = BareWindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.lpszClassName = L"BareDirect3DWindow";
+  RegisterClassW(&wc);
+  RECT r = {50, 50, 650, 450};
+  const DWORD style = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  AdjustWindowRect(&r, style, FALSE);
+  HWND window = CreateWindowW(wc.lpszClassName, L"Bare", style, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                              nullptr, nullptr, wc.hInstance, nullptr);
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  if (!window || !d3d) return 1;
+  D3DPRESENT_PARAMETERS pp = {};
+  pp.Windowed = TRUE;
+  pp.SwapEffect = D3DSWAPEFFECT_COPY;
+  pp.BackBufferFormat = D3DFMT_UNKNOWN;
+  pp.BackBufferWidth = 600;
+  pp.BackBufferHeight = 400;
+  pp.hDeviceWindow = window;
+  pp.EnableAutoDepthStencil = TRUE;
+  pp.AutoDepthStencilFormat = D3DFMT_D16;
+  IDirect3DDevice9* device = nullptr;
+  if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp,
+                               &device))) {
+    d3d->Release();
+    return 1;
+  }
+  MSG msg;
+  for (;;) {
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) break;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+      continue;
+    }
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, D3DCOLOR_XRGB(64, 64, 64), 1.0f, 0);
+    device->BeginScene();
+    device->EndScene();
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+    Sleep(30);
+  }
+  device->Release();
+  d3d->Release();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return RunBare();
+  const int frames = FrameRatios();
+  const int startup = StartupRatio();
+  return frames || startup;
+}
