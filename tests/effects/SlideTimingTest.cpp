@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 namespace {
 
@@ -16,6 +17,10 @@ struct FadeCase {
   float t;
   float expected;
 };
+
+void PrintTo(const FadeCase& c, std::ostream* os) {
+  *os << "in " << c.in << " show " << c.show << " out " << c.out << " t " << c.t;
+}
 
 class FadeTable : public ::testing::TestWithParam<FadeCase> {};
 
