@@ -1,8 +1,39 @@
 #include "support/SaverProcess.h"
 
-#include "support/DeviceFixture.h"
-
 namespace lvtest {
+
+Pixels CaptureClientArea(HWND window) {
+  Pixels frame;
+  RECT r;
+  if (!GetClientRect(window, &r) || r.right <= 0 || r.bottom <= 0) return frame;
+  POINT origin = {0, 0};
+  ClientToScreen(window, &origin);
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = r.right;
+  info.bmiHeader.biHeight = -r.bottom;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap && bits) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, r.right, r.bottom, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    frame.width = static_cast<unsigned>(r.right);
+    frame.height = static_cast<unsigned>(r.bottom);
+    const uint32_t* p = static_cast<const uint32_t*>(bits);
+    frame.argb.assign(p, p + size_t(frame.width) * frame.height);
+    for (uint32_t& px : frame.argb) px |= 0xFF000000u;
+    SelectObject(memory, old);
+  }
+  if (bitmap) DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return frame;
+}
 
 std::wstring SaverPath() {
   std::wstring folder = ExecutableFolder();  // <build>\tests\ (trailing backslash)
@@ -24,6 +55,8 @@ bool ScreensaverRunningFlag() {
   if (!reader.WaitForExit(10000, &code)) return false;
   return code == 1;
 }
+
+void ClearScreensaverRunningFlag() { SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0); }
 
 SaverProcess::~SaverProcess() { Kill(); }
 

@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/DeviceFixture.h"
+
 namespace lvtest {
+
+// What the screen shows in the window's client area (read from the screen, so covered
+// parts show what covers them).
+Pixels CaptureClientArea(HWND window);
 
 // <build>\Lumenvale.scr, beside the folder of the test executables.
 std::wstring SaverPath();
@@ -46,6 +52,8 @@ class SaverProcess {
 // The system's screensaver-running flag, read by lv_test_saver_flag.exe (beside the
 // test executables) in a process of its own: Wine keeps a process's first reading.
 bool ScreensaverRunningFlag();
+// Clears the flag (a killed saver leaves it set).
+void ClearScreensaverRunningFlag();
 
 // Waits up to timeoutMs for condition to hold, pumping this thread's messages.
 template <class Condition>

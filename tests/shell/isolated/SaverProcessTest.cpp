@@ -16,10 +16,39 @@ constexpr wchar_t kClass[] = L"SceneSaverWndClass";
 constexpr DWORD kStartTimeout = 15000;
 constexpr DWORD kEndTimeout = 5000;
 
+// The scene is on the screen: many colours (the error screen and a black window have a
+// few), sampled on a grid.
+bool LooksDrawn(const lvtest::Pixels& frame) {
+  if (frame.empty()) return false;
+  std::vector<uint32_t> seen;
+  for (unsigned y = 0; y < frame.height; y += 7)
+    for (unsigned x = 0; x < frame.width; x += 7) {
+      const uint32_t c = frame.At(x, y);
+      bool known = false;
+      for (uint32_t s : seen) known = known || s == c;
+      if (!known) seen.push_back(c);
+      if (seen.size() >= 64) return true;
+    }
+  return false;
+}
+
+// Waits (through the first slide's fade-in) until the window shows the scene.
+::testing::AssertionResult ShowsTheScene(HWND window, const char* tag) {
+  lvtest::Pixels frame;
+  if (WaitUntil([&] {
+        frame = lvtest::CaptureClientArea(window);
+        return LooksDrawn(frame);
+      }, 12000))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no scene on the screen; frame saved as "
+                                       << lvtest::SaveFrameForFailure(frame, tag);
+}
+
 // The full-screen saver with its window up and its loop running.
 class FullScreenSaver : public ::testing::Test {
  protected:
   void SetUp() override {
+    lvtest::ClearScreensaverRunningFlag();
     ASSERT_TRUE(saver_.Start(L"/s"));
     const std::vector<HWND> windows = saver_.WaitForTopWindows(kClass, 1, kStartTimeout);
     ASSERT_EQ(1u, windows.size());
@@ -29,7 +58,10 @@ class FullScreenSaver : public ::testing::Test {
     Sleep(300);
     ASSERT_TRUE(saver_.Running());
   }
-  void TearDown() override { saver_.Kill(); }
+  void TearDown() override {
+    saver_.Kill();
+    lvtest::ClearScreensaverRunningFlag();
+  }
 
   bool EndsCleanly() {
     DWORD code = 1234;
@@ -55,6 +87,7 @@ TEST_F(FullScreenSaver, OpensATopmostFullScreenWindow) {
   GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &mi);
   EXPECT_TRUE(EqualRect(&r, &mi.rcMonitor)) << r.left << "," << r.top << "," << r.right << "," << r.bottom;
   EXPECT_TRUE(ScreensaverRunningFlag());
+  EXPECT_TRUE(ShowsTheScene(window_, "fullscreen"));
   EXPECT_TRUE(StaysRunning());
 }
 
@@ -128,6 +161,7 @@ TEST_F(FullScreenSaver, EndsWhenAnotherWindowIsActivated) {
 }
 
 TEST(SaverProcess, TestWindowIs600By400AndIgnoresInput) {
+  lvtest::ClearScreensaverRunningFlag();
   SaverProcess saver;
   ASSERT_TRUE(saver.Start(L"/t"));
   const std::vector<HWND> windows = saver.WaitForTopWindows(kClass, 1, kStartTimeout);
@@ -142,7 +176,7 @@ TEST(SaverProcess, TestWindowIs600By400AndIgnoresInput) {
   EXPECT_TRUE(style & WS_SYSMENU);
   EXPECT_FALSE(GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
   EXPECT_FALSE(ScreensaverRunningFlag());
-  Sleep(300);
+  EXPECT_TRUE(ShowsTheScene(window, "test-window"));
   PostMessageW(window, WM_KEYDOWN, 'Q', 0);
   PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
   PostMessageW(window, WM_ACTIVATEAPP, FALSE, 0);
@@ -165,9 +199,16 @@ TEST(SaverProcess, TestWindowEndsOnSuspendQuery) {
 
 // A host window of this process standing in for the Display control panel's preview.
 HWND MakeHost() {
-  HWND host = CreateWindowExW(0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 320, 260, nullptr,
-                              nullptr, nullptr, nullptr);
-  return host;
+  static ATOM atom = [] {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"LumenvalePreviewHost";
+    return RegisterClassW(&wc);
+  }();
+  (void)atom;
+  return CreateWindowExW(0, L"LumenvalePreviewHost", L"host", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE,
+                         40, 40, 320, 260, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 TEST(SaverProcess, PreviewDrawsInAChildOfTheHostAndEndsWithIt) {
@@ -185,6 +226,17 @@ TEST(SaverProcess, PreviewDrawsInAChildOfTheHostAndEndsWithIt) {
   GetClientRect(child, &childClient);
   EXPECT_EQ(hostClient.right, childClient.right);
   EXPECT_EQ(hostClient.bottom, childClient.bottom);
+  // Wine's screen read-back does not see Direct3D frames in a child window, but it sees
+  // window painting: the preview shows no error box (its device was made).
+  Sleep(1500);
+  const lvtest::Pixels preview = lvtest::CaptureClientArea(child);
+  ASSERT_FALSE(preview.empty());
+  const uint32_t windowColour = 0xFF000000u | ((GetSysColor(COLOR_WINDOW) & 0xFF) << 16) |
+                                (GetSysColor(COLOR_WINDOW) & 0xFF00) | ((GetSysColor(COLOR_WINDOW) >> 16) & 0xFF);
+  int boxPixels = 0;
+  for (uint32_t px : preview.argb) boxPixels += px == windowColour;
+  EXPECT_LT(boxPixels, static_cast<int>(preview.argb.size() / 10))
+      << "error box in the preview; frame saved as " << lvtest::SaveFrameForFailure(preview, "preview");
   // Input reaching the preview does not end it.
   PostMessageW(child, WM_KEYDOWN, 'Q', 0);
   PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, 0);
