@@ -3,8 +3,6 @@
 // operation for its kind, and the effect family decides how that kind is drawn.
 #include "objects/ABObj.h"
 
-class ZQ_LightBase;
-
 // Shared draw routines of the object kinds (every family uses them, some wrap them).
 void DrawSpriteArrayObject(ZQ_SpriteArrayObj& object);
 // The mesh once per child frame, each copy with both windings; its own frame is not drawn.

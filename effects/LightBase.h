@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "document/ArchiveStream.h"
 #include "document/ResourceManager.h"
 #include "render/MeshLayers.h"
 #include "render/ScreenQuad.h"
 #include "render/VertexFormats.h"
-#include "document/ArchiveStream.h"
 
 class ZQ_ABObj;
 class ZQ_ABRender;
