@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/DeviceFixture.h"
 #include "support/SaverProcess.h"
@@ -31,13 +32,15 @@ void SetDword(HKEY root, const wchar_t* path, const wchar_t* name, DWORD value) 
   RegCloseKey(key);
 }
 
-int CountLines(const std::wstring& path) {
+std::vector<std::string> Lines(const std::wstring& path) {
   std::ifstream in(lvtest::Narrow(path));
-  int lines = 0;
+  std::vector<std::string> lines;
   std::string line;
-  while (std::getline(in, line)) ++lines;
+  while (std::getline(in, line)) lines.push_back(line);
   return lines;
 }
+
+int CountLines(const std::wstring& path) { return static_cast<int>(Lines(path).size()); }
 
 // Wine reports the Windows 98 platform to Lumenvale.scr, and screen saver passwords are
 // on, while the test runs.
@@ -105,6 +108,50 @@ TEST_F(OldWindows, PasswordModuleInTheWorkingFolderIsNotLoaded) {
   PostMessageW(window, WM_KEYDOWN, 'Q', 0);
   EXPECT_TRUE(saver_.WaitForExit(5000));
   EXPECT_EQ(0, CountLines(log_));
+}
+
+// On Wine's virtual desktop a full-screen device in a stored 800 x 600 mode changes the
+// desktop's mode; the password prompt comes after every device was released, which
+// gives the desktop its own mode back.
+class VirtualDesktopPassword : public OldWindows {
+ protected:
+  void SetUp() override {
+    OldWindows::SetUp();
+    SetDword(HKEY_CURRENT_USER, kScreen1, L"Width", 800);
+    SetDword(HKEY_CURRENT_USER, kScreen1, L"Height", 600);
+    SetDword(HKEY_CURRENT_USER, kScreen1, L"Format", 22);
+  }
+  void TearDown() override {
+    OldWindows::TearDown();
+    RegDeleteTreeW(HKEY_CURRENT_USER, kScreen1);
+  }
+  static constexpr wchar_t kScreen1[] = L"Software\\Quillmere\\Lumenvale Maker\\Screensaver\\Screen 1";
+};
+
+DWORD CurrentWidth() {
+  DEVMODEW mode = {};
+  mode.dmSize = sizeof(mode);
+  EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode);
+  return mode.dmPelsWidth;
+}
+
+TEST_F(VirtualDesktopPassword, ReleasedDevicesGiveTheDesktopModeBack) {
+  const std::wstring exe = folder_ + L"Lumenvale.scr";
+  ASSERT_TRUE(CopyFileW(lvtest::SaverPath().c_str(), exe.c_str(), FALSE));
+  HWND window = StartFullScreen(exe, L"");
+  ASSERT_NE(nullptr, window);
+  ASSERT_TRUE(WaitUntil([] { return CurrentWidth() == 800; }, 10000)) << "the stored mode was not set";
+  Sleep(1500);  // the scene is up: its textures are on the device
+  PostMessageW(window, WM_KEYDOWN, 'Q', 0);
+  ASSERT_TRUE(WaitUntil([&] { return CountLines(log_) == 1; }, 10000));
+  EXPECT_EQ("verify 1280x1024", Lines(log_)[0]);
+  // Refused: the devices come back in the stored mode.
+  EXPECT_TRUE(WaitUntil([] { return CurrentWidth() == 800; }, 10000));
+  EXPECT_TRUE(saver_.Running());
+  PostMessageW(window, WM_KEYDOWN, 'Q', 0);
+  ASSERT_TRUE(saver_.WaitForExit(10000));
+  ASSERT_EQ(2, CountLines(log_));
+  EXPECT_EQ("verify 1280x1024", Lines(log_)[1]);
 }
 
 }  // namespace
