@@ -1,5 +1,7 @@
 #include "effects/LayoutMath.h"
 
+#include "render/ScreenQuad.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -144,6 +146,40 @@ TEST(HighlightAlpha, StaysInItsRanges) {
   EXPECT_LE(staticMax, 255u);
   // Only the low byte of the state is the flag: the caller tests state & 0xff.
   EXPECT_EQ(lv::HighlightAlpha(0.0f, false, true), 96u);
+}
+
+}  // namespace
+
+
+namespace {
+
+// The worked cases end to end: the fitted picture quad, then its bars and camera.
+TEST(LayoutWorkedCases, FittedQuadGivesTheBarsAndCamera) {
+  const struct {
+    uint32_t pw, ph;
+    int32_t W, H;
+    PixelRect left, right, top, bottom;
+    float scale, dx, dy;
+  } cases[] = {
+      {640, 480, 1280, 720, {0, 0, 161, 720}, {1120, 0, 1281, 720}, {0, 0, 960, 1}, {0, 720, 960, 721}, 1.5f, 160, 0},
+      {1280, 800, 1024, 768, {0, 0, 1, 640}, {1024, 0, 1025, 640}, {0, 0, 1024, 65}, {0, 704, 1024, 769}, 0.8f, 0, 64},
+      {400, 300, 1280, 720, {0, 0, 161, 720}, {1120, 0, 1281, 720}, {0, 0, 960, 1}, {0, 720, 960, 721}, 2.4f, 160, 0},
+  };
+  for (const auto& c : cases) {
+    ScreenQuad q;
+    MakeFittedQuad(q, c.pw, c.ph, c.W, c.H);
+    const BarRects b = lv::ComputeBarRects(q.corners[0].x, q.corners[1].y, q.corners[3].x, q.corners[2].y);
+    ExpectRect(b.left, c.left.x0, c.left.y0, c.left.x1, c.left.y1, "left");
+    ExpectRect(b.right, c.right.x0, c.right.y0, c.right.x1, c.right.y1, "right");
+    ExpectRect(b.top, c.top.x0, c.top.y0, c.top.x1, c.top.y1, "top");
+    ExpectRect(b.bottom, c.bottom.x0, c.bottom.y0, c.bottom.x1, c.bottom.y1, "bottom");
+    const lv::OrthoMatrices m = lv::ComputeOrthoMatrices(float(c.W), float(c.H), q.corners[0].x, q.corners[1].y, c.pw,
+                                                         c.ph, false, uint32_t(c.W), uint32_t(c.H));
+    EXPECT_NEAR(m.imageToScreen._11, c.scale, 1e-5f) << c.pw << "x" << c.ph;
+    EXPECT_NEAR(m.imageToScreen._22, c.scale, 1e-5f);
+    EXPECT_NEAR(m.imageToScreen._41, c.dx, 1e-3f);
+    EXPECT_NEAR(m.imageToScreen._42, c.dy, 1e-3f);
+  }
 }
 
 }  // namespace
