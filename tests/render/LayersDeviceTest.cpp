@@ -286,6 +286,14 @@ TEST_F(LayersDeviceTest, CopyTextureResized) {
   ASSERT_NE(bump, nullptr);
   bump->GetLevelDesc(0, &desc);
   EXPECT_EQ(desc.Format, D3DFMT_V8U8);
+  // Red 200 and green 100 become U 72 and V -27, on the smallest level as well.
+  for (DWORD level : {DWORD(0), bump->GetLevelCount() - 1}) {
+    ASSERT_HRESULT_SUCCEEDED(bump->LockRect(level, &r, nullptr, D3DLOCK_READONLY));
+    const int8_t* uv = static_cast<const int8_t*>(r.pBits);
+    EXPECT_EQ(uv[0], 72) << "level " << level;
+    EXPECT_EQ(uv[1], -27) << "level " << level;
+    bump->UnlockRect(level);
+  }
   bump->Release();
   EXPECT_EQ(src->Release(), 0u) << "the copy keeps no reference on its source";
 }
