@@ -4,6 +4,8 @@
 #include <string>
 
 #include "shell/ErrorScreen.h"
+
+#include <mmsystem.h>
 #include "support/DeviceFixture.h"
 
 namespace {
@@ -273,6 +275,72 @@ TEST(ErrorPaintTest, BoxWithCentredTextOnBlack) {
   SelectObject(dc, old);
   DeleteObject(bitmap);
   DeleteDC(dc);
+  DestroyWindow(window);
+}
+
+HWND MakeWindow(int w, int h) {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"ErrorStepTestWindow";
+  RegisterClassW(&wc);
+  RECT r = {0, 0, w, h};
+  AdjustWindowRect(&r, WS_POPUP, FALSE);
+  return CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 40, 40, r.right - r.left, r.bottom - r.top, nullptr,
+                         nullptr, wc.hInstance, nullptr);
+}
+
+// Steps of the real animation: the first centres the box, later ones move it by the time passed.
+TEST(ErrorStepTest, FirstStepCentresLaterStepsMoveByElapsedTime) {
+  HWND window = MakeWindow(600, 400);
+  ASSERT_NE(nullptr, window);
+  CScreensaverShell shell;
+  shell.mode = kModeTest;
+  shell.errorPending = true;
+  shell.errorCode = static_cast<HRESULT>(0x8200000bL);
+  shell.monitorCount = 2;
+  shell.monitors[0].window = window;
+  // A record without a window is left alone.
+  shell.monitors[1].rect = {0, 0, 800, 600};
+
+  AnimateErrorBoxStep(shell);
+  EXPECT_FLOAT_EQ(150, shell.monitors[0].errorBoxX);
+  EXPECT_FLOAT_EQ(125, shell.monitors[0].errorBoxY);
+  EXPECT_FLOAT_EQ(60, shell.monitors[0].errorSpeedX);
+  EXPECT_FLOAT_EQ(20, shell.monitors[0].errorSpeedY);
+  EXPECT_EQ(0, shell.monitors[1].errorBoxWidth);
+
+  const DWORD before = timeGetTime();
+  Sleep(200);
+  AnimateErrorBoxStep(shell);
+  const DWORD after = timeGetTime();
+  // 60 pixels per second across, 20 down, for the time between the two steps.
+  const float lo = 0.2f - 0.02f;  // the sleep, less the timer's granularity
+  const float hi = static_cast<float>(after - before) / 1000.0f + 0.05f;
+  EXPECT_GE(shell.monitors[0].errorBoxX, 150 + 60 * lo);
+  EXPECT_LE(shell.monitors[0].errorBoxX, 150 + 60 * hi);
+  EXPECT_GE(shell.monitors[0].errorBoxY, 125 + 20 * lo);
+  EXPECT_LE(shell.monitors[0].errorBoxY, 125 + 20 * hi);
+  DestroyWindow(window);
+}
+
+TEST(ErrorStepTest, PreviewBoxIsTheWholeWindowAndStaysStill) {
+  HWND window = MakeWindow(152, 112);
+  ASSERT_NE(nullptr, window);
+  CScreensaverShell shell;
+  shell.mode = kModePreview;
+  shell.errorPending = true;
+  shell.errorCode = static_cast<HRESULT>(0x8200000fL);
+  shell.monitorCount = 1;
+  shell.monitors[0].window = window;
+  AnimateErrorBoxStep(shell);
+  Sleep(50);
+  AnimateErrorBoxStep(shell);
+  const RECT box = ErrorBoxRect(shell.monitors[0]);
+  const RECT whole = {0, 0, 152, 112};
+  EXPECT_TRUE(EqualRect(&whole, &box));
+  EXPECT_EQ(0, shell.monitors[0].errorSpeedX);
+  EXPECT_EQ(0, shell.monitors[0].errorSpeedY);
   DestroyWindow(window);
 }
 
