@@ -38,18 +38,27 @@ class SignedCopyTest : public lvtest::DeviceTest {
     tex->UnlockRect(0);
     return tex;
   }
+
+  // Copies the source picture into a new 4x2 texture of the format; returns its level 0.
+  IDirect3DSurface9* CopyInto(IDirect3DTexture9* src, D3DFORMAT format) {
+    IDirect3DTexture9* dst = nullptr;
+    if (FAILED(D3DXCreateTexture(dev(), 4, 2, 1, 0, format, D3DPOOL_MANAGED, &dst))) return nullptr;
+    IDirect3DSurface9 *s = nullptr, *d = nullptr;
+    src->GetSurfaceLevel(0, &s);
+    dst->GetSurfaceLevel(0, &d);
+    dst->Release();
+    EXPECT_HRESULT_SUCCEEDED(lv::LoadSurfaceFromSurfaceSigned(d, s, D3DX_FILTER_POINT));
+    s->Release();
+    return d;
+  }
 };
 
 TEST_F(SignedCopyTest, CopiesRedToUAndGreenToV) {
   IDirect3DTexture9* src = MakeSource();
   ASSERT_NE(src, nullptr);
   for (D3DFORMAT format : {D3DFMT_V8U8, D3DFMT_V16U16}) {
-    IDirect3DTexture9* dst = nullptr;
-    ASSERT_HRESULT_SUCCEEDED(D3DXCreateTexture(dev(), 4, 2, 1, 0, format, D3DPOOL_MANAGED, &dst));
-    IDirect3DSurface9 *s = nullptr, *d = nullptr;
-    src->GetSurfaceLevel(0, &s);
-    dst->GetSurfaceLevel(0, &d);
-    EXPECT_HRESULT_SUCCEEDED(lv::LoadSurfaceFromSurfaceSigned(d, s, D3DX_FILTER_POINT));
+    IDirect3DSurface9* d = CopyInto(src, format);
+    ASSERT_NE(d, nullptr);
     D3DLOCKED_RECT lr;
     ASSERT_HRESULT_SUCCEEDED(d->LockRect(&lr, nullptr, D3DLOCK_READONLY));
     for (int y = 0; y < 2; ++y) {
@@ -68,28 +77,20 @@ TEST_F(SignedCopyTest, CopiesRedToUAndGreenToV) {
     }
     d->UnlockRect();
     d->Release();
-    s->Release();
-    dst->Release();
   }
   src->Release();
 }
 
 TEST_F(SignedCopyTest, OtherFormatsGoToD3DX) {
   IDirect3DTexture9* src = MakeSource();
-  IDirect3DTexture9* dst = nullptr;
-  ASSERT_HRESULT_SUCCEEDED(D3DXCreateTexture(dev(), 4, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &dst));
-  IDirect3DSurface9 *s = nullptr, *d = nullptr;
-  src->GetSurfaceLevel(0, &s);
-  dst->GetSurfaceLevel(0, &d);
-  EXPECT_HRESULT_SUCCEEDED(lv::LoadSurfaceFromSurfaceSigned(d, s, D3DX_FILTER_POINT));
+  IDirect3DSurface9* d = CopyInto(src, D3DFMT_A8R8G8B8);
+  ASSERT_NE(d, nullptr);
   D3DLOCKED_RECT lr;
   ASSERT_HRESULT_SUCCEEDED(d->LockRect(&lr, nullptr, D3DLOCK_READONLY));
   EXPECT_EQ(static_cast<const uint32_t*>(lr.pBits)[1] & 0xffffff, 0x40bf33u);
   d->UnlockRect();
-  EXPECT_EQ(lv::LoadSurfaceFromSurfaceSigned(nullptr, s, D3DX_FILTER_POINT), D3DERR_INVALIDCALL);
+  EXPECT_EQ(lv::LoadSurfaceFromSurfaceSigned(nullptr, d, D3DX_FILTER_POINT), D3DERR_INVALIDCALL);
   d->Release();
-  s->Release();
-  dst->Release();
   src->Release();
 }
 
