@@ -2,8 +2,14 @@
 
 #include <vector>
 
-#include "support/SaverProcess.h"
+#include "document/ResourceManager.h"
+#include "document/SceneDocument.h"
+#include "effects/ScreenRunner.h"
+#include "render/Device.h"
+#include "shell/SceneScreensaver.h"
 #include "shell/ScreensaverShell.h"
+#include "support/DeviceFixture.h"
+#include "support/SaverProcess.h"
 
 namespace {
 
@@ -119,6 +125,69 @@ TEST(TwoMonitors, TwoWindowsTwoUnitsCleanEnd) {
   EXPECT_EQ(0u, shell.unitCount);
   EXPECT_EQ(nullptr, shell.d3d);
   CloseWindows(shell);
+}
+
+// Many colours on a grid: the scene, not a black or single-colour frame.
+bool LooksDrawn(const lvtest::Pixels& frame) {
+  if (frame.empty()) return false;
+  std::vector<uint32_t> seen;
+  for (unsigned y = 0; y < frame.height; y += 7)
+    for (unsigned x = 0; x < frame.width; x += 7) {
+      const uint32_t c = frame.At(x, y);
+      bool known = false;
+      for (uint32_t s : seen) known = known || s == c;
+      if (!known) seen.push_back(c);
+      if (seen.size() >= 64) return true;
+    }
+  return false;
+}
+
+TEST(TwoMonitors, EachUnitPlaysTheSceneOnItsOwnDevice) {
+  const std::vector<HMONITOR> system = SystemMonitors();
+  ASSERT_EQ(2u, system.size());
+  CSceneScreensaver app;
+  app.mode = kModeFullScreen;
+  app.instance = GetModuleHandleW(nullptr);
+  app.EnumerateMonitors();
+  ASSERT_EQ(2u, app.monitorCount);
+  for (UINT i = 0; i < 2; ++i) {
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetMonitorInfoW(system[i], &info));
+    app.monitors[i].monitor = system[i];
+    app.monitors[i].rect = info.rcMonitor;
+  }
+  ASSERT_EQ(S_OK, app.CreateSaverWindows());
+  app.d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  ASSERT_NE(nullptr, app.d3d);
+  ASSERT_EQ(S_OK, app.EnumerateDevices());
+  app.StartClock();
+  ASSERT_EQ(S_OK, app.BuildRenderUnits());
+  ASSERT_FALSE(app.errorPending) << std::hex << app.errorCode;
+  ASSERT_EQ(2u, app.unitCount);
+  EXPECT_NE(app.Runner(0).Resources(), app.Runner(1).Resources());
+  ASSERT_NE(nullptr, app.Runner(0).Effect());
+  ASSERT_NE(nullptr, app.Runner(1).Effect());
+
+  // In the first slide's display time (after its fade-in), each unit draws its own
+  // runner's frame on its own device.
+  ASSERT_FALSE(app.Runner(0).Document().slides.empty());
+  const Slide& first = app.Runner(0).Document().slides[0];
+  app.time = static_cast<float>(static_cast<uint32_t>(first.fadeInSeconds)) +
+             0.5f * static_cast<float>(static_cast<uint32_t>(first.displaySeconds));
+  for (UINT u = 0; u < 2; ++u) {
+    app.SwitchToRenderUnit(u);
+    EXPECT_EQ(app.units[u].device, CurrentDevice);
+    EXPECT_EQ(&app.Runner(u), app.CurrentRunner());
+    EXPECT_EQ(app.Runner(u).Resources(), CurrentResourceManager);
+    ASSERT_EQ(S_OK, app.DrawFrame());
+    const lvtest::Pixels frame = lvtest::ReadBackBuffer(app.units[u].device);
+    EXPECT_TRUE(LooksDrawn(frame)) << "unit " << u << ": " << lvtest::SaveFrameForFailure(frame, "unit" + std::to_string(u));
+  }
+  EXPECT_FALSE(app.errorPending);
+  app.StopSaver();
+  EXPECT_EQ(0u, app.unitCount);
+  CloseWindows(app);
 }
 
 TEST(TwoMonitors, SaverCoversOnlyThePrimaryAndEndsCleanly) {
