@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "document/SceneDocument.h"
+#include "effects/ScreenRunner.h"
+#include "shell/SceneScreensaver.h"
 #include "support/DeviceFixture.h"
 #include "support/SaverProcess.h"
 
@@ -246,6 +249,51 @@ TEST(SaverProcess, PreviewDrawsInAChildOfTheHostAndEndsWithIt) {
   DWORD code = 1234;
   EXPECT_TRUE(WaitUntil([&] { return saver.WaitForExit(0, &code); }, kEndTimeout));
   EXPECT_EQ(0u, code);
+}
+
+// The preview's drawing read back from its device (the screen does not show Direct3D in
+// a child window under Wine): the application in this process, a host window of its own.
+TEST(SaverProcess, PreviewDeviceDrawsTheSceneIntoTheChild) {
+  HWND host = MakeHost();
+  ASSERT_NE(nullptr, host);
+  {
+    CSceneScreensaver app;
+    app.instance = GetModuleHandleW(nullptr);
+    const std::wstring command = L"x.scr /p " + std::to_wstring(reinterpret_cast<UINT_PTR>(host));
+    app.mode = app.ParseCommandLine(command.c_str());
+    ASSERT_EQ(kModePreview, app.mode);
+    app.EnumerateMonitors();
+    ASSERT_EQ(S_OK, app.CreateSaverWindows());
+    EXPECT_EQ(host, GetParent(app.firstSaverWindow));
+    app.d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(nullptr, app.d3d);
+    ASSERT_EQ(S_OK, app.EnumerateDevices());
+    app.StartClock();
+    ASSERT_EQ(S_OK, app.BuildRenderUnits());
+    ASSERT_FALSE(app.errorPending) << std::hex << app.errorCode;
+    ASSERT_EQ(1u, app.unitCount);
+    const RenderUnit& unit = app.units[0];
+    EXPECT_TRUE(unit.presentParams.Windowed);
+    EXPECT_EQ(app.firstSaverWindow, unit.presentParams.hDeviceWindow);
+    EXPECT_EQ(D3DSWAPEFFECT_COPY, unit.presentParams.SwapEffect);
+    const Slide& first = app.Runner(0).Document().slides.at(0);
+    app.time = static_cast<float>(static_cast<uint32_t>(first.fadeInSeconds)) +
+               0.5f * static_cast<float>(static_cast<uint32_t>(first.displaySeconds));
+    app.SwitchToRenderUnit(0);
+    ASSERT_EQ(S_OK, app.DrawFrame());
+    const lvtest::Pixels frame = lvtest::ReadBackBuffer(unit.device);
+    RECT client;
+    GetClientRect(app.firstSaverWindow, &client);
+    EXPECT_EQ(static_cast<unsigned>(client.right), frame.width);
+    EXPECT_EQ(static_cast<unsigned>(client.bottom), frame.height);
+    EXPECT_TRUE(LooksDrawn(frame)) << lvtest::SaveFrameForFailure(frame, "preview-device");
+    DestroyWindow(host);  // the host ends the preview
+    EXPECT_EQ(0u, app.unitCount);
+    MSG msg;
+    bool quit = false;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) quit = quit || msg.message == WM_QUIT;
+    EXPECT_TRUE(quit);
+  }
 }
 
 TEST(SaverProcess, PreviewWithoutWindowNumberEndsAtOnce) {
