@@ -118,32 +118,54 @@ HRESULT CSceneScreensaver::RestoreDeviceResources() {
 
 HRESULT CSceneScreensaver::DrawFrame() {
   if (!currentRunner_ || !currentRunner_->Effect()) return S_OK;
-  currentRunner_->Update(time);
-  MutableLight* effect = currentRunner_->Effect();
-  if (!effect || !CurrentDevice) return S_OK;
-  if (FAILED(CurrentDevice->BeginScene())) return S_OK;
-  effect->DrawBackground();
-  effect->DrawObjects();
-  effect->DrawBorders();
-  effect->DrawFadeQuad(currentRunner_->FadeQuad());
-  CurrentDevice->EndScene();
+  // A slide whose mode cannot be built throws out of Update: that is the media error.
+  try {
+    currentRunner_->Update(time);
+    MutableLight* effect = currentRunner_->Effect();
+    if (!effect || !CurrentDevice) return S_OK;
+    if (FAILED(CurrentDevice->BeginScene())) return S_OK;
+    try {
+      effect->DrawBackground();
+      effect->DrawObjects();
+      effect->DrawBorders();
+      effect->DrawFadeQuad(currentRunner_->FadeQuad());
+    } catch (...) {
+      CurrentDevice->EndScene();
+      throw;
+    }
+    CurrentDevice->EndScene();
+  } catch (...) {
+    SetPendingError(kErrMediaNotLoaded);
+  }
   return S_OK;
 }
 
 HRESULT CSceneScreensaver::ReleaseDeviceResources() {
   if (AudioGraphExists()) AudioStop();
   AudioRelease();
-  if (currentRunner_ && currentRunner_->Effect()) currentRunner_->Effect()->ReleaseDeviceResources();
+  try {
+    if (currentRunner_ && currentRunner_->Effect()) currentRunner_->Effect()->ReleaseDeviceResources();
+  } catch (...) {
+    SetPendingError(kErrMediaNotLoaded);
+  }
   return S_OK;
 }
 
 HRESULT CSceneScreensaver::DestroyDeviceResources() {
   // Managed textures of the effect, document and cache would keep the released device
   // (and a changed display mode) alive.
-  if (currentRunner_) currentRunner_->ReleaseAll();
+  try {
+    if (currentRunner_) currentRunner_->ReleaseAll();
+  } catch (...) {
+    SetPendingError(kErrMediaNotLoaded);
+  }
   return S_OK;
 }
 
 void CSceneScreensaver::HandleMediaEvent(LONG code) {
-  if (currentRunner_) currentRunner_->OnMediaEvent(static_cast<int32_t>(code));
+  // Sound failures are silent.
+  try {
+    if (currentRunner_) currentRunner_->OnMediaEvent(static_cast<int32_t>(code));
+  } catch (...) {
+  }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 
 #include "document/DocResManager.h"
@@ -10,7 +11,9 @@
 #include "render/Device.h"
 #include "render/ReferenceView.h"
 #include "shell/SceneScreensaver.h"
+#include "objects/ObjectConstructors.h"
 #include "shell/Settings.h"
+#include "support/DeviceFixture.h"
 
 namespace {
 
@@ -124,6 +127,54 @@ TEST_F(SceneScreensaverTest, DeviceCapsNeedBumpMappingAndV8U8) {
   EXPECT_EQ(E_FAIL, app_->AcceptDeviceCaps(noBump, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_X8R8G8B8));
   // A format no adapter offers V8U8 textures with.
   EXPECT_EQ(E_FAIL, app_->AcceptDeviceCaps(caps, D3DCREATE_SOFTWARE_VERTEXPROCESSING, D3DFMT_UNKNOWN));
+}
+
+}  // namespace
+
+namespace {
+
+// A stored description whose runtime object cannot be made.
+class FailingDescription : public ZQ_ABObj_Constructor {
+ public:
+  ZQ_ABObj* CreateObject() override { throw std::bad_alloc(); }
+};
+
+class SceneFailureTest : public lvtest::DeviceTest {
+ protected:
+  SceneFailureTest() : keyText_(SettingsKeyText()) {}
+  void TearDown() override {
+    app_.reset();
+    SetSettingsKeyText(keyText_.c_str());
+    CurrentDocResManager = nullptr;
+    lvtest::DeviceTest::TearDown();
+  }
+  std::wstring keyText_;
+  std::unique_ptr<CSceneScreensaver> app_;
+};
+
+TEST_F(SceneFailureTest, ASlideThatCannotBeBuiltIsTheMediaErrorNotACrash) {
+  app_ = std::make_unique<CSceneScreensaver>();
+  app_->mode = kModeTest;
+  app_->windowed = true;
+  app_->unitCount = 1;
+  app_->units[0].device = dev();
+  dev()->AddRef();
+  app_->SwitchToRenderUnit(0);
+  // Slide 0 ends at once; slide 1 holds a description that throws when its object is made.
+  app_->Runner(0).StartWith(0.0f, [](SceneDocument& document) {
+    document.slides.resize(2);
+    document.slides[1].objects.push_back(std::make_unique<FailingDescription>());
+    document.slideCount = 2;
+  });
+  ASSERT_NE(nullptr, app_->Runner(0).Effect());
+  app_->time = 1.0f;
+  EXPECT_EQ(S_OK, app_->DrawFrame());
+  EXPECT_TRUE(app_->errorPending);
+  EXPECT_EQ(kErrMediaNotLoaded, app_->errorCode);
+  // The next frames draw nothing and stay quiet.
+  app_->time = 2.0f;
+  EXPECT_EQ(S_OK, app_->DrawFrame());
+  app_->ReleaseRenderUnits();
 }
 
 }  // namespace
