@@ -30,11 +30,13 @@ struct SlidePlan {
   const char* fadeOut;
 };
 
-// The slideshow: night lake, sunset sea, aurora over the forest; each fades in from and out
-// to black. The pictures differ in aspect ratio (16:9, 4:3, 2:1), so the bars show.
+// The slideshow: night lake, sunset sea, fireflies in a glade, aurora over the forest; each
+// fades in from and out to black. The pictures differ in aspect ratio (16:9, 4:3, 1:1, 2:1),
+// so the bars show when the picture is not stretched.
 const SlidePlan kSlides[] = {
     {"Moonlit lake", "moonlit-lake.jpg", 0, "3", "14", "3"},
     {"Sunset sea", "sunset-sea.jpg", 0, "3", "14", "3"},
+    {"Firefly glade", "firefly-glade.jpg", 0, "3", "14", "3"},
     {"Aurora forest", "aurora-forest.jpg", 0, "3", "14", "3"},
 };
 

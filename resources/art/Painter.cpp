@@ -388,6 +388,65 @@ Picture AuroraForest() {
   return p;
 }
 
+
+// A meadow at dusk framed by trees, with fireflies over the grass.
+Picture FireflyGlade() {
+  const int w = 1200, h = 1200;
+  Picture p(w, h, 3);
+  const double horizon = 0.68 * h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = x / double(w), v = y / double(h);
+      Rgb c = Mix(Hex(0x0e1c3a), Hex(0x3b4f7a), Smooth(0.0, 0.5, v));
+      c = Mix(c, Hex(0xd88a4a), Smooth(0.45, 0.68, v) * 0.85);
+      c = Mix(c, Hex(0xffc878), Smooth(0.62, 0.68, v) * 0.6);
+      c = c + Stars(x, y, 43, 0.05) * Smooth(0.35, 0.05, v);
+      // Thin clouds lit from below near the horizon.
+      const double cloud = Smooth(0.55, 0.75, Fbm(x / 300.0, y / 40.0, 47, 5)) * Smooth(0.2, 0.5, v) * Smooth(0.66, 0.5, v);
+      c = Mix(c, Mix(Hex(0x6a4a6a), Hex(0xffa070), Smooth(0.3, 0.62, v)), cloud * 0.6);
+      // Distant hills in haze.
+      const double hills = horizon - (0.03 + 0.05 * Ridge(u + 3, 12, 0.2)) * h;
+      if (y > hills) c = Mix(c, Hex(0x3a3550), 0.75 * Smooth(hills, hills + 4, y));
+      // Meadow: dark, with blades of grass against the sky near its edge.
+      const double grass = horizon + 0.012 * h * std::sin(u * 40) - 0.02 * h * std::pow(Hash01(uint32_t(x / 3), 0, 51), 6.0);
+      if (y > grass) {
+        const double d = (y - horizon) / (h - horizon);
+        c = Mix(Hex(0x1a2016), Hex(0x0a0e08), Smooth(0, 1, d)) + Hex(0x302818) * (0.6 * std::exp(-d * 6));
+        c = c * (0.85 + 0.3 * Fbm(x / 6.0, y / 30.0, 52, 3));
+      }
+      // Trees at both sides, partly outside the frame: trunks and crowns of several lobes.
+      for (int side = 0; side < 2; ++side) {
+        const double dx = (side ? 1 - u : u);  // distance from the frame edge
+        const double lobes[5][3] = {{0.02, 0.16, 0.16}, {0.16, 0.08, 0.12}, {0.2, 0.24, 0.11}, {0.08, 0.34, 0.13},
+                                    {0.24, 0.4, 0.07}};
+        double crown = 1;
+        for (const auto& l : lobes)
+          crown = std::min(crown, std::hypot(dx - l[0] - 0.02 * side, (v - l[1]) * 1.05) - l[2]);
+        crown -= 0.035 * (Fbm(u * 28, v * 28, 55 + side, 4) - 0.5);
+        const double trunkHalf = 0.022 + 0.03 * Smooth(0.75, 1.0, v) + 0.004 * std::sin(v * 40);
+        const bool trunk = std::fabs(dx - 0.07) < trunkHalf && v > 0.3;
+        const bool branch = v > 0.3 && v < 0.5 && std::fabs((v - 0.3) * 0.6 - (dx - 0.07)) < 0.008 && dx > 0.07 && dx < 0.2;
+        if (crown < 0 || trunk || branch) c = Hex(0x05070a);
+      }
+      // Mist over the meadow.
+      const double mist = std::exp(-std::fabs(y - horizon - 0.04 * h) / (0.03 * h)) * Fbm(x / 200.0, y / 25.0, 57, 4);
+      c = Mix(c, Hex(0xb89a90), mist * 0.35);
+      // Fireflies: warm points with a soft glow.
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dxi = -2; dxi <= 2; ++dxi) {
+          const int cellX = x / 24 + dxi, cellY = y / 24 + dy;
+          if (cellY * 24 < horizon - 0.18 * h) continue;
+          const uint32_t hsh = Hash(uint32_t(cellX), uint32_t(cellY), 59);
+          if ((hsh & 0xff) > 22) continue;
+          const double fx = cellX * 24 + ((hsh >> 8) % 24), fy = cellY * 24 + ((hsh >> 16) % 24);
+          const double r2 = ((x - fx) * (x - fx) + (y - fy) * (y - fy)) / 4.0;
+          c = c + Hex(0xffd060) * (std::exp(-r2) * 0.9 + std::exp(-r2 / 30.0) * 0.25);
+        }
+      p.Set(x, y, c);
+    }
+  return p;
+}
+
 // Round sprites: a soft glowing star and a warm firefly, white-on-alpha so colour can tint them.
 Picture Sparkle() {
   const int n = 64;
@@ -432,6 +491,7 @@ int main(int argc, char** argv) {
       {"moonlit-lake", MoonlitLake},
       {"sunset-sea", SunsetSea},
       {"aurora-forest", AuroraForest},
+      {"firefly-glade", FireflyGlade},
       {"sparkle", Sparkle},
       {"firefly", Firefly},
   };

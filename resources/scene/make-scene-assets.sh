@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Makes the assets of the embedded default scene (resources/scene/):
-#   moonlit-lake.jpg 1920x1080, sunset-sea.jpg 1600x1200, aurora-forest.jpg 2048x1024 (backgrounds of
-#   different aspect ratios, so the letterbox bars show), sparkle.png and firefly.png (sprites, white-ish
+#   moonlit-lake.jpg 1920x1080, sunset-sea.jpg 1600x1200, firefly-glade.jpg 1200x1200, aurora-forest.jpg
+#   2048x1024 (backgrounds of different aspect ratios, so the letterbox bars show), sparkle.png and firefly.png (sprites, white-ish
 #   on alpha), night-pad.mp3 and tide-pad.mp3 (quiet ambient tracks).
 # Needs g++, ImageMagick, sox and lame. The output is committed; the build does not run this.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 g++ -O2 -std=c++17 "$here/../art/Painter.cpp" -o "$tmp/painter"
-for name in moonlit-lake sunset-sea aurora-forest; do
+for name in moonlit-lake sunset-sea firefly-glade aurora-forest; do
   "$tmp/painter" "$name" "$tmp/$name.pam"
   convert "$tmp/$name.pam" -strip -sampling-factor 4:2:0 -quality 88 "$here/$name.jpg"
 done
