@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <d3dx9.h>
+
 #include "document/SceneDocument.h"
 #include "support/DeviceFixture.h"
 
@@ -129,6 +131,24 @@ TEST_F(SaverResourcesTest, LakeRippleSourceIsGrey) {
   EXPECT_GT(highest - lowest, 100);
 }
 
+// What the texture loader will make of the pictures.
+TEST_F(SaverResourcesTest, PicturesDecodeToTheFormatsTheEffectsUse) {
+  struct Case {
+    int id;
+    UINT w, h;
+    D3DFORMAT format;
+  } cases[] = {{2, 256, 256, D3DFMT_L8}, {7, 1024, 256, D3DFMT_A8R8G8B8}, {8, 512, 512, D3DFMT_L8}};
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> bytes = Resource(c.id);
+    D3DXIMAGE_INFO info = {};
+    ASSERT_EQ(S_OK, D3DXGetImageInfoFromFileInMemory(bytes.data(), static_cast<UINT>(bytes.size()), &info)) << c.id;
+    EXPECT_EQ(c.w, info.Width) << c.id;
+    EXPECT_EQ(c.h, info.Height) << c.id;
+    EXPECT_EQ(c.format, info.Format) << c.id;
+    EXPECT_EQ(D3DXIFF_TGA, info.ImageFileFormat) << c.id;
+  }
+}
+
 TEST_F(SaverResourcesTest, OtherPictureIdsFindNothing) {
   for (int id : {0, 1, 3, 4, 5, 6, 9, 54, 55, 56, 57, 61, 106})
     EXPECT_EQ(nullptr, FindResourceW(module_, MAKEINTRESOURCEW(id), L"DDS")) << id;
@@ -163,9 +183,42 @@ TEST_F(SaverResourcesTest, DefaultSceneLoadsWithPicturesOfDifferentShapesAndTrac
     }
   }
   ASSERT_EQ(doc.slideCount, aspects.size());
+  for (const Slide& slide : doc.slides) {
+    D3DXIMAGE_INFO info = {};
+    EXPECT_EQ(S_OK, D3DXGetImageInfoFromFileInMemory(slide.background.data.get(), slide.background.size, &info))
+        << lvtest::Narrow(slide.background.fileName);
+    EXPECT_EQ(D3DXIFF_JPG, info.ImageFileFormat);
+  }
   std::sort(aspects.begin(), aspects.end());
   EXPECT_EQ(aspects.end(), std::unique(aspects.begin(), aspects.end())) << "every picture has its own aspect ratio";
   ASSERT_GE(doc.audioFiles.size(), 1u);
+}
+
+// The flame picture as the texture loader reads it: standing on its bottom edge.
+class FlamePictureDeviceTest : public lvtest::DeviceTest {};
+
+TEST_F(FlamePictureDeviceTest, LoadsUprightWithItsAlpha) {
+  HMODULE module = LoadLibraryExW((lvtest::ExecutableFolder() + L"..\\Lumenvale.scr").c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(nullptr, module);
+  HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(7), L"DDS");
+  ASSERT_NE(nullptr, res);
+  const void* bytes = LockResource(LoadResource(module, res));
+  IDirect3DSurface9* surface = nullptr;
+  ASSERT_EQ(S_OK, dev()->CreateOffscreenPlainSurface(1024, 256, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &surface, nullptr));
+  EXPECT_EQ(S_OK, D3DXLoadSurfaceFromFileInMemory(surface, nullptr, nullptr, bytes, SizeofResource(module, res), nullptr,
+                                                  D3DX_FILTER_NONE, 0, nullptr));
+  D3DLOCKED_RECT locked;
+  ASSERT_EQ(S_OK, surface->LockRect(&locked, nullptr, D3DLOCK_READONLY));
+  auto at = [&](int x, int y) {
+    return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch)[x];
+  };
+  EXPECT_EQ(0u, at(512, 0) >> 24);     // clear sky above the tongues
+  EXPECT_EQ(255u, at(512, 255) >> 24);  // the base
+  EXPECT_GT((at(512, 255) >> 16) & 255, 245u);
+  surface->UnlockRect();
+  surface->Release();
+  FreeLibrary(module);
 }
 
 }  // namespace
