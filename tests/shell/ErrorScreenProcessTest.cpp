@@ -231,6 +231,8 @@ void ExpectMovingBox(const std::wstring& exe, const wchar_t* text) {
   ASSERT_TRUE(saver.Start(exe, L"/t"));
   HWND window = WaitForWindow(saver, kSaverWindowClass, 10000);
   ASSERT_NE(nullptr, window) << "no test window";
+  // Other tests' windows on the same display must not hide it.
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
   // The box as it would look with each of the saver's texts: the shown one must be by far the
   // closest (the window's text smoothing may differ from a memory bitmap's by a few pixels).
@@ -246,7 +248,7 @@ void ExpectMovingBox(const std::wstring& exe, const wchar_t* text) {
   ASSERT_EQ(12u, others.size());
   std::vector<FoundBox> seen;
   int bestDifferences = 300 * 150;
-  for (int attempt = 0; attempt < 60 && seen.size() < 2; ++attempt) {
+  for (int attempt = 0; attempt < 100 && seen.size() < 2; ++attempt) {
     Sleep(100);
     const Capture shot = CaptureClient(window);
     const FoundBox b = LocateBox(shot);
