@@ -306,8 +306,8 @@ TEST(SaverProcess, PreviewWithoutWindowNumberEndsAtOnce) {
   }
 }
 
-TEST(SaverProcess, NothingModesEndWithoutAWindow) {
-  for (const wchar_t* args : {L"/n", L"/r", L"-N", L"-R"}) {
+TEST(SaverProcess, NothingAndPasswordModesEndWithoutAWindow) {
+  for (const wchar_t* args : {L"/n", L"/r", L"-N", L"-R", L"/a 0"}) {
     SaverProcess saver;
     ASSERT_TRUE(saver.Start(args));
     bool sawWindow = false;
