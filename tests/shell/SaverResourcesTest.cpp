@@ -221,4 +221,77 @@ TEST_F(FlamePictureDeviceTest, LoadsUprightWithItsAlpha) {
   FreeLibrary(module);
 }
 
+BOOL CALLBACK FindSaverWindow(HWND window, LPARAM param) {
+  auto* q = reinterpret_cast<std::pair<DWORD, HWND>*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  wchar_t cls[64] = {};
+  GetClassNameW(window, cls, 64);
+  if (pid == q->first && IsWindowVisible(window) && wcscmp(cls, L"SceneSaverWndClass") == 0) {
+    q->second = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The built saver in its test window: the first slide of the default scene fades in from black.
+TEST(DefaultSceneProcessTest, TestWindowShowsTheFirstSlideFadingIn) {
+  std::wstring exe = lvtest::ExecutableFolder() + L"..\\Lumenvale.scr";
+  std::wstring command = L"\"" + exe + L"\" /t";
+  STARTUPINFOW si = {};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  HWND window = nullptr;
+  double firstMean = -1, bestMean = 0;
+  int brightest = 0;
+  for (int i = 0; i < 150 && !(bestMean > 15 && brightest > 200); ++i) {
+    Sleep(100);
+    if (!window) {
+      std::pair<DWORD, HWND> q(pi.dwProcessId, nullptr);
+      EnumWindows(FindSaverWindow, reinterpret_cast<LPARAM>(&q));
+      window = q.second;
+      if (window) SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      continue;
+    }
+    RECT client;
+    GetClientRect(window, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(window, &origin);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    BitBlt(dc, 0, 0, client.right, client.bottom, screen, origin.x, origin.y, SRCCOPY);
+    double sum = 0;
+    int peak = 0;
+    // Every fourth pixel is enough to see the picture.
+    for (int y = 0; y < client.bottom; y += 4)
+      for (int x = 0; x < client.right; x += 4) {
+        const COLORREF c = GetPixel(dc, x, y);
+        const int lum = (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3;
+        sum += lum;
+        peak = std::max(peak, lum);
+      }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    const double mean = sum / ((client.right / 4) * (client.bottom / 4));
+    if (firstMean < 0) firstMean = mean;
+    bestMean = std::max(bestMean, mean);
+    brightest = std::max(brightest, peak);
+  }
+  if (window) PostMessageW(window, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(pi.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  ASSERT_NE(nullptr, window) << "no test window";
+  // The night picture: dark overall, with the bright moon; darker (or black) at first.
+  EXPECT_GT(brightest, 200);
+  EXPECT_GT(bestMean, 15);
+  EXPECT_LT(bestMean, 120);
+  EXPECT_LT(firstMean, bestMean);
+}
+
 }  // namespace
