@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "audio/AudioPlayer.h"
 #include "document/DocResManager.h"
 #include "document/ResourceManager.h"
 #include "document/SceneDocument.h"
@@ -175,6 +176,53 @@ TEST_F(SceneFailureTest, ASlideThatCannotBeBuiltIsTheMediaErrorNotACrash) {
   app_->time = 2.0f;
   EXPECT_EQ(S_OK, app_->DrawFrame());
   app_->ReleaseRenderUnits();
+}
+
+}  // namespace
+
+namespace {
+
+// Before a reset the sound graph goes; the next restore makes it again in the full-screen
+// and test modes, never in the preview.
+class SoundGraphTest : public ::testing::Test {
+ protected:
+  SoundGraphTest() : keyText_(SettingsKeyText()) {}
+  void SetUp() override {
+    window_ = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, window_);
+    app_ = std::make_unique<CSceneScreensaver>();
+    app_->firstSaverWindow = window_;
+    app_->unitCount = 1;
+    app_->SwitchToRenderUnit(0);
+  }
+  void TearDown() override {
+    AudioRelease();
+    app_->unitCount = 0;
+    app_.reset();
+    SetSettingsKeyText(keyText_.c_str());
+    DestroyWindow(window_);
+  }
+  std::wstring keyText_;
+  HWND window_ = nullptr;
+  std::unique_ptr<CSceneScreensaver> app_;
+};
+
+TEST_F(SoundGraphTest, ReleasedBeforeResetAndMadeAgainOnRestore) {
+  for (LONG mode : {kModeFullScreen, kModeTest}) {
+    app_->mode = mode;
+    ASSERT_TRUE(AudioInit(window_));
+    app_->ReleaseDeviceResources();
+    EXPECT_FALSE(AudioGraphExists());
+    app_->RestoreDeviceResources();  // the scene itself fails here: no document in the test program
+    EXPECT_TRUE(AudioGraphExists()) << mode;
+    app_->ReleaseDeviceResources();
+  }
+}
+
+TEST_F(SoundGraphTest, PreviewRestoreMakesNoGraph) {
+  app_->mode = kModePreview;
+  app_->RestoreDeviceResources();
+  EXPECT_FALSE(AudioGraphExists());
 }
 
 }  // namespace
