@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake make
+  cmake make g++
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
   wine wine32:i386
   xvfb xauth x11-utils
