@@ -274,28 +274,43 @@ Picture MoonlitLake() {
     }
     return c;
   };
+  // Everything above the waterline: sky, two mountain ranges lit on the moon's side, pines.
+  auto land = [&](double x, double y) {
+    Rgb c = sky(x, y);
+    const double u = x / double(w);
+    auto farHeight = [&](double uu, double rough) {
+      return (0.05 + 0.6 * std::pow(Ridge(uu * 1.3, 3, rough), 2.0)) * h * 0.5;
+    };
+    const double far = horizon - farHeight(u, 0.18);
+    if (y > far) {
+      // Moonlit snow on the high ground, patchy, fading down the slopes.
+      const double snow = Smooth(0.35, 0.65, Fbm(x / 40.0, y / 14.0, 71, 4));
+      const double lit = (0.35 + 0.65 * snow) * std::exp(-(y - far) / (0.06 * h)) *
+                         (0.6 + 0.4 * std::exp(-std::fabs(x - moonX) / (0.5 * w)));
+      Rgb rock = Mix(Hex(0x1a2f4a), Hex(0x2a4662), Smooth(far, horizon, y));
+      rock = rock + Hex(0x8aa4c4) * (0.35 * lit);
+      c = Mix(c, rock, 0.95);
+    }
+    const double near = horizon - (0.03 + 0.14 * Ridge(u + 7, 5, 0.35)) * h * 0.42;
+    if (y > near) c = Mix(Hex(0x0b1626), Hex(0x17293d), Smooth(near, horizon, y) * 0.6);
+    const double pine = horizon - h * 0.018 -
+                        h * 0.05 * std::pow(std::fabs(std::sin(x / 9.0 + 3 * Fbm(x / 60.0, 0, 8, 2))), 3) *
+                            Smooth(0.35, 0.6, Fbm(x / 200.0, 2, 9, 3));
+    if (y > pine) c = Hex(0x050b14);
+    return c + Hex(0x6d8aa6) * (0.16 * std::exp(-(horizon - y) / (0.03 * h)));
+  };
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       Rgb c;
       if (y < horizon) {
-        c = sky(x, y);
-        // Far mountains, then a nearer range, each veiled in mist.
-        const double far = horizon - (0.16 + 0.2 * Ridge(x / double(w), 3, 0.25)) * h * 0.55;
-        const double near = horizon - (0.04 + 0.16 * Ridge(x / double(w) + 7, 5, 0.35)) * h * 0.45;
-        if (y > far) c = Mix(c, Mix(Hex(0x1c3350), Hex(0x2c4a66), Smooth(far, horizon, y)), 0.92);
-        if (y > near) c = Mix(Hex(0x0b1626), Hex(0x16283c), Smooth(near, horizon, y) * 0.6);
-        // Pines along the shore.
-        const double pine = horizon - h * 0.02 - h * 0.05 * std::pow(std::fabs(std::sin(x / 9.0 + 3 * Fbm(x / 60.0, 0, 8, 2))), 3) *
-                                                       Smooth(0.35, 0.6, Fbm(x / 200.0, 2, 9, 3));
-        if (y > pine) c = Hex(0x050b14);
-        c = c + Hex(0x6d8aa6) * (0.18 * std::exp(-(horizon - y) / (0.03 * h)));
+        c = land(x, y);
       } else {
-        // Water: the sky mirrored, darker, broken by ripples, with the moon's glitter path.
+        // Water: the scene mirrored, darker, broken by ripples, with the moon's glitter path.
         const double depth = (y - horizon) / (h - horizon);
         const double ripple = Fbm(x / (160.0 * (0.3 + depth)), y / (5.0 + 28 * depth), 55, 5);
-        const double my = horizon - (y - horizon) * (1 + 0.08 * (ripple - 0.5));
-        c = sky(x + (ripple - 0.5) * 40 * depth, std::max(0.0, my)) * 0.42;
-        c = Mix(c, Hex(0x040a16), 0.25 + 0.35 * depth);
+        const double my = horizon - 1 - (y - horizon) * (1 + 0.08 * (ripple - 0.5));
+        c = land(x + (ripple - 0.5) * 40 * depth, std::max(0.0, my)) * 0.5;
+        c = Mix(c, Hex(0x040a16), 0.15 + 0.35 * depth);
         const double path = std::exp(-std::pow((x - moonX) / (0.03 * w + 0.12 * w * depth), 2));
         const double glint = Smooth(0.55, 0.75, Fbm(x / 14.0, y / (2.0 + 6 * depth), 66, 3));
         c = c + Hex(0xdfe8f4) * (path * glint * (0.9 - 0.4 * depth));
