@@ -8,15 +8,14 @@
 #include "shell/ErrorScreen.h"
 #include "support/DeviceFixture.h"
 #include "support/PngWriter.h"
+#include "support/SaverProcess.h"
 
 namespace {
-
-std::wstring SaverPath() { return lvtest::ExecutableFolder() + L"..\\Lumenvale.scr"; }
 
 // A copy of the built saver under its own name, so per-program settings apply to it alone.
 std::wstring CopySaver(const std::wstring& name) {
   const std::wstring copy = lvtest::ExecutableFolder() + name;
-  if (!CopyFileW(SaverPath().c_str(), copy.c_str(), FALSE)) return L"";
+  if (!CopyFileW(lvtest::SaverPath().c_str(), copy.c_str(), FALSE)) return L"";
   return copy;
 }
 
@@ -26,53 +25,6 @@ bool DisableDirect3DFor(const std::wstring& exeName) {
   const std::wstring key = L"Software\\Wine\\AppDefaults\\" + exeName + L"\\Direct3D";
   const wchar_t value[] = L"no3d";
   return RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), L"renderer", REG_SZ, value, sizeof(value)) == ERROR_SUCCESS;
-}
-
-struct Process {
-  PROCESS_INFORMATION info = {};
-  bool Start(const std::wstring& exe, const std::wstring& args) {
-    std::wstring command = L"\"" + exe + L"\" " + args;
-    STARTUPINFOW si = {};
-    si.cb = sizeof(si);
-    return CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &info) != 0;
-  }
-  bool Wait(DWORD ms) { return WaitForSingleObject(info.hProcess, ms) == WAIT_OBJECT_0; }
-  ~Process() {
-    if (info.hProcess) {
-      if (!Wait(0)) TerminateProcess(info.hProcess, 1);
-      CloseHandle(info.hProcess);
-      CloseHandle(info.hThread);
-    }
-  }
-};
-
-struct FindWindowQuery {
-  DWORD pid;
-  const wchar_t* className;
-  HWND found;
-};
-
-BOOL CALLBACK FindWindowOfProcess(HWND window, LPARAM param) {
-  auto* q = reinterpret_cast<FindWindowQuery*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(window, &pid);
-  wchar_t cls[64] = {};
-  GetClassNameW(window, cls, 64);
-  if (pid == q->pid && IsWindowVisible(window) && wcscmp(cls, q->className) == 0) {
-    q->found = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND WaitForWindow(const Process& p, const wchar_t* className, DWORD ms) {
-  for (DWORD waited = 0; waited < ms; waited += 50) {
-    FindWindowQuery q = {p.info.dwProcessId, className, nullptr};
-    EnumWindows(FindWindowOfProcess, reinterpret_cast<LPARAM>(&q));
-    if (q.found) return q.found;
-    if (WaitForSingleObject(p.info.hProcess, 50) == WAIT_OBJECT_0) return nullptr;
-  }
-  return nullptr;
 }
 
 std::wstring WindowText(HWND window) {
@@ -115,12 +67,12 @@ Capture Draw(int w, int h, Paint paint) {
 }
 
 Capture CaptureClient(HWND window) {
-  RECT client;
-  GetClientRect(window, &client);
-  POINT origin = {0, 0};
-  ClientToScreen(window, &origin);
-  return Draw(client.right, client.bottom,
-              [&](HDC dc, HDC screen) { BitBlt(dc, 0, 0, client.right, client.bottom, screen, origin.x, origin.y, SRCCOPY); });
+  const lvtest::Pixels shot = lvtest::CaptureClientArea(window);
+  Capture c;
+  c.w = static_cast<int>(shot.width);
+  c.h = static_cast<int>(shot.height);
+  c.px = shot.argb;
+  return c;
 }
 
 uint32_t WindowColour() {
@@ -227,10 +179,11 @@ std::vector<uint8_t> SceneDocumentOf(const std::wstring& exe) {
 
 // Runs the saver's test window and reads its screen: a box with exactly this text, moving.
 void ExpectMovingBox(const std::wstring& exe, const wchar_t* text) {
-  Process saver;
-  ASSERT_TRUE(saver.Start(exe, L"/t"));
-  HWND window = WaitForWindow(saver, kSaverWindowClass, 10000);
-  ASSERT_NE(nullptr, window) << "no test window";
+  lvtest::SaverProcess saver;
+  ASSERT_TRUE(saver.Start(L"/t", exe));
+  const std::vector<HWND> windows = saver.WaitForTopWindows(kSaverWindowClass, 1, 10000);
+  ASSERT_FALSE(windows.empty()) << "no test window";
+  HWND window = windows[0];
   // Other tests' windows on the same display must not hide it.
   SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
@@ -277,25 +230,26 @@ void ExpectMovingBox(const std::wstring& exe, const wchar_t* text) {
   }
 
   PostMessageW(window, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(saver.Wait(5000)) << "the test window did not end on close";
+  EXPECT_TRUE(saver.WaitForExit(5000)) << "the test window did not end on close";
 }
 
 TEST(ErrorScreenProcessTest, SettingsModeWithoutUsableDeviceShowsTheMessageBox) {
   const std::wstring exe = CopySaver(L"LvNoDevice.scr");
   ASSERT_FALSE(exe.empty()) << "build Lumenvale.scr first";
   ASSERT_TRUE(DisableDirect3DFor(L"LvNoDevice.scr"));
-  Process saver;
-  ASSERT_TRUE(saver.Start(exe, L"/c"));
-  HWND box = WaitForWindow(saver, L"#32770", 10000);
-  ASSERT_NE(nullptr, box) << "no message box";
+  lvtest::SaverProcess saver;
+  ASSERT_TRUE(saver.Start(L"/c", exe));
+  const std::vector<HWND> boxes = saver.WaitForTopWindows(L"#32770", 1, 10000);
+  ASSERT_FALSE(boxes.empty()) << "no message box";
+  HWND box = boxes[0];
   EXPECT_EQ(L"Lumenvale", WindowText(box));
   EXPECT_EQ(L"Could not find any compatible Direct3D devices.", WindowText(GetDlgItem(box, 0xFFFF)));
   PostMessageW(box, WM_COMMAND, IDOK, 0);
-  EXPECT_TRUE(saver.Wait(5000)) << "the settings mode did not end after the message box";
+  EXPECT_TRUE(saver.WaitForExit(5000)) << "the settings mode did not end after the message box";
 }
 
 TEST(ErrorScreenProcessTest, DamagedDocumentShowsTheMediaErrorInAMovingBox) {
-  const std::vector<uint8_t> scene = SceneDocumentOf(SaverPath());
+  const std::vector<uint8_t> scene = SceneDocumentOf(lvtest::SaverPath());
   ASSERT_GT(scene.size(), 1000u) << "the built saver carries no scene document";
   const std::wstring exe = CopySaver(L"LvDamaged.scr");
   ASSERT_FALSE(exe.empty());

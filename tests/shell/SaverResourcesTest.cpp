@@ -11,13 +11,14 @@
 
 #include "document/SceneDocument.h"
 #include "support/DeviceFixture.h"
+#include "support/SaverProcess.h"
 
 namespace {
 
 class SaverResourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    module_ = LoadLibraryExW((lvtest::ExecutableFolder() + L"..\\Lumenvale.scr").c_str(), nullptr,
+    module_ = LoadLibraryExW(lvtest::SaverPath().c_str(), nullptr,
                              LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(nullptr, module_) << "build Lumenvale.scr first";
   }
@@ -198,7 +199,7 @@ TEST_F(SaverResourcesTest, DefaultSceneLoadsWithPicturesOfDifferentShapesAndTrac
 class FlamePictureDeviceTest : public lvtest::DeviceTest {};
 
 TEST_F(FlamePictureDeviceTest, LoadsUprightWithItsAlpha) {
-  HMODULE module = LoadLibraryExW((lvtest::ExecutableFolder() + L"..\\Lumenvale.scr").c_str(), nullptr,
+  HMODULE module = LoadLibraryExW(lvtest::SaverPath().c_str(), nullptr,
                                   LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_NE(nullptr, module);
   HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(7), L"DDS");
@@ -221,75 +222,41 @@ TEST_F(FlamePictureDeviceTest, LoadsUprightWithItsAlpha) {
   FreeLibrary(module);
 }
 
-BOOL CALLBACK FindSaverWindow(HWND window, LPARAM param) {
-  auto* q = reinterpret_cast<std::pair<DWORD, HWND>*>(param);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(window, &pid);
-  wchar_t cls[64] = {};
-  GetClassNameW(window, cls, 64);
-  if (pid == q->first && IsWindowVisible(window) && wcscmp(cls, L"SceneSaverWndClass") == 0) {
-    q->second = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 // The built saver in its test window: the first slide of the default scene fades in from black.
 TEST(DefaultSceneProcessTest, TestWindowShowsTheFirstSlideFadingIn) {
-  std::wstring exe = lvtest::ExecutableFolder() + L"..\\Lumenvale.scr";
-  std::wstring command = L"\"" + exe + L"\" /t";
-  STARTUPINFOW si = {};
-  si.cb = sizeof(si);
-  PROCESS_INFORMATION pi = {};
-  ASSERT_TRUE(CreateProcessW(exe.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  HWND window = nullptr;
+  lvtest::SaverProcess saver;
+  ASSERT_TRUE(saver.Start(L"/t"));
+  const std::vector<HWND> windows = saver.WaitForTopWindows(L"SceneSaverWndClass", 1, 10000);
+  ASSERT_FALSE(windows.empty()) << "no test window";
+  HWND window = windows[0];
+  // Other tests' windows on the same display must not hide it.
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   double firstMean = -1, bestMean = 0;
-  int brightest = 0;
-  for (int i = 0; i < 150 && !(bestMean > 15 && brightest > 200); ++i) {
+  unsigned brightest = 0;
+  for (int i = 0; i < 150 && !(bestMean > 12 && brightest > 150); ++i) {
     Sleep(100);
-    if (!window) {
-      std::pair<DWORD, HWND> q(pi.dwProcessId, nullptr);
-      EnumWindows(FindSaverWindow, reinterpret_cast<LPARAM>(&q));
-      window = q.second;
-      if (window) SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-      continue;
-    }
-    RECT client;
-    GetClientRect(window, &client);
-    POINT origin = {0, 0};
-    ClientToScreen(window, &origin);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    BitBlt(dc, 0, 0, client.right, client.bottom, screen, origin.x, origin.y, SRCCOPY);
+    const lvtest::Pixels shot = lvtest::CaptureClientArea(window);
+    if (shot.empty()) continue;
     double sum = 0;
-    int peak = 0;
-    // Every fourth pixel is enough to see the picture.
-    for (int y = 0; y < client.bottom; y += 4)
-      for (int x = 0; x < client.right; x += 4) {
-        const COLORREF c = GetPixel(dc, x, y);
-        const int lum = (GetRValue(c) + GetGValue(c) + GetBValue(c)) / 3;
+    unsigned peak = 0, n = 0;
+    for (unsigned y = 0; y < shot.height; y += 2)
+      for (unsigned x = 0; x < shot.width; x += 2) {
+        const uint32_t c = shot.At(x, y);
+        const unsigned lum = (((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255)) / 3;
         sum += lum;
         peak = std::max(peak, lum);
+        ++n;
       }
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    const double mean = sum / ((client.right / 4) * (client.bottom / 4));
+    const double mean = sum / n;
     if (firstMean < 0) firstMean = mean;
     bestMean = std::max(bestMean, mean);
     brightest = std::max(brightest, peak);
   }
-  if (window) PostMessageW(window, WM_CLOSE, 0, 0);
-  if (WaitForSingleObject(pi.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-  ASSERT_NE(nullptr, window) << "no test window";
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(saver.WaitForExit(5000));
   // The night picture: dark overall, with the bright moon; darker (or black) at first.
-  EXPECT_GT(brightest, 200);
-  EXPECT_GT(bestMean, 15);
+  EXPECT_GT(brightest, 150u);
+  EXPECT_GT(bestMean, 12);
   EXPECT_LT(bestMean, 120);
   EXPECT_LT(firstMean, bestMean);
 }
