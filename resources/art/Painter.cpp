@@ -332,11 +332,20 @@ Picture SunsetSea() {
     c = Mix(c, Hex(0xffc16a), Smooth(0.8, 1.0, t));
     const double ds = std::hypot(x - sunX, (y - sunY) * 1.2) / sunR;
     c = c + Hex(0xffb060) * (0.5 * std::exp(-ds * 0.25));
-    // Long clouds lit from below.
+    // Faint rays fanning out from the sun.
+    const double angle = std::atan2(sunY - y, x - sunX);
+    c = c + Hex(0xffa860) * (0.07 * Smooth(0.45, 0.8, Fbm(angle * 9, 0.5, 93, 3)) * std::exp(-ds * 0.06));
+    // Long clouds lit from below: dark bodies with glowing lower edges.
     const double band = Fbm(x / 520.0, y / 55.0, 91, 6);
     const double cloud = Smooth(0.5, 0.72, band) * Smooth(0.05 * h, 0.25 * h, y) * Smooth(horizon, 0.7 * horizon, y);
+    const double below = Fbm(x / 520.0, (y - 6) / 55.0, 91, 6);
+    const double rim = Clamp01((band - below) * 12) * cloud;
     const Rgb lit = Mix(Hex(0x3a1c4a), Hex(0xff8a5a), Smooth(0.3, 1, t)) * (0.7 + 0.6 * std::exp(-ds * 0.1));
     c = Mix(c, lit, cloud * 0.8);
+    c = c + Hex(0xffb070) * (rim * 0.5 * (0.5 + std::exp(-ds * 0.08)));
+    // High wisps catching the last light.
+    const double wisp = Smooth(0.6, 0.8, Fbm(x / 900.0 + y / 3000.0, y / 30.0, 95, 5)) * Smooth(0.35 * h, 0.08 * h, y);
+    c = Mix(c, Hex(0xd88aa8), wisp * 0.35);
     if (disc && ds < 1) c = Mix(c, Hex(0xfff3c8), Smooth(1.0, 0.9, ds));
     return c;
   };
