@@ -7,8 +7,8 @@ out=$1
 mkdir -p "$out"
 tmp="$out/tone-tmp.$$.wav"
 trap 'rm -f "$tmp"' EXIT
-for spec in 1000:1.0:440 600:0.6:660; do
-  ms=${spec%%:*}; rest=${spec#*:}; secs=${rest%%:*}; freq=${rest#*:}
+for track in 1000:1.0:440 600:0.6:660; do
+  ms=${track%%:*}; rest=${track#*:}; secs=${rest%%:*}; freq=${rest#*:}
   sox -q -n -r 22050 -c 1 -b 16 "$out/tone-${ms}ms.wav" synth "$secs" sine "$freq" vol 0.5
   sox -q -n -r 44100 -c 2 -b 16 "$tmp" synth "$secs" sine "$freq" vol 0.5
   lame --quiet -b 64 "$tmp" "$out/tone-${ms}ms.mp3"
