@@ -188,23 +188,7 @@ HRESULT CScreensaverShell::RecreateDevicesAfterRefusal() {
 void CScreensaverShell::RequestQuit() {
   if (!(mode == kModeTest || (mode == kModeFullScreen && !inPasswordDialog))) return;
   if (oldWindows && mode == kModeFullScreen && passwordEntry) {
-    for (UINT u = 0; u < unitCount; ++u) {
-      SwitchToRenderUnit(u);
-      RenderUnit& unit = units[u];
-      if (unit.restored) {
-        ReleaseDeviceResources();
-        unit.restored = false;
-      }
-      if (unit.created) {
-        DestroyDeviceResources();
-        unit.created = false;
-      }
-      if (unit.device) {
-        unit.device->Release();
-        unit.device = nullptr;
-      }
-    }
-    device = nullptr;
+    ReleaseUnitDevices();
     for (UINT a = 0; a < adapterCount; ++a) {
       if (!adapters[a]) continue;
       ShowWindow(adapters[a]->window, SW_RESTORE);
@@ -234,7 +218,8 @@ void CScreensaverShell::StopSaver() {
   PostQuitMessage(0);
 }
 
-void CScreensaverShell::ReleaseRenderUnits() {
+// Every unit's resources and device go; the units themselves stay listed.
+void CScreensaverShell::ReleaseUnitDevices() {
   for (UINT u = 0; u < unitCount; ++u) {
     SwitchToRenderUnit(u);
     RenderUnit& unit = units[u];
@@ -251,8 +236,12 @@ void CScreensaverShell::ReleaseRenderUnits() {
       unit.device = nullptr;
     }
   }
-  unitCount = 0;
   device = nullptr;
+}
+
+void CScreensaverShell::ReleaseRenderUnits() {
+  ReleaseUnitDevices();
+  unitCount = 0;
   if (d3d) {
     d3d->Release();
     d3d = nullptr;

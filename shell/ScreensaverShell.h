@@ -127,6 +127,7 @@ class CScreensaverShell {
   void RequestQuit();
   void StopSaver();
   void ReleaseRenderUnits();
+  void ReleaseUnitDevices();
   void AnimateErrorBox();
   // Starts the frame clock (time 0 is now) / reads it into time and timeStep.
   void StartClock();
