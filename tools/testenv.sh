@@ -6,36 +6,28 @@
 LV_STARTED_XVFB=""
 LV_STARTED_WINESERVER=""
 
-lv_free_display() {
-  local n
-  for n in $(seq 91 199); do
-    if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
-      echo "$n"; return 0
-    fi
-  done
-  return 1
-}
-
 # lv_start_xvfb [extra Xvfb arguments...]: screens then options, as Xvfb wants them.
+# Xvfb chooses a free display number itself (-displayfd), so runs that start at the
+# same moment never share one.
 lv_start_xvfb() {
   local args=("$@")
   [ ${#args[@]} -eq 0 ] && args=(-screen 0 1280x1024x24)
-  local n try i
-  # Another run may take the same free number at the same moment: try again.
-  for try in 1 2 3 4 5; do
-    n=$(lv_free_display) || { echo "testenv: no free X display" >&2; return 1; }
-    Xvfb ":$n" "${args[@]}" -nolisten tcp -noreset </dev/null >"$LV_ENV_DIR/xvfb.log" 2>&1 &
-    LV_STARTED_XVFB=$!
-    for i in $(seq 1 100); do
-      [ -e "/tmp/.X11-unix/X${n}" ] && kill -0 "$LV_STARTED_XVFB" 2>/dev/null && { export DISPLAY=":$n"; return 0; }
-      kill -0 "$LV_STARTED_XVFB" 2>/dev/null || break
-      sleep 0.05
-    done
-    kill "$LV_STARTED_XVFB" 2>/dev/null || true
-    wait "$LV_STARTED_XVFB" 2>/dev/null || true
-    LV_STARTED_XVFB=""
-    sleep 0.$((RANDOM % 9 + 1))
+  local numfile="$LV_ENV_DIR/xvfb.display" i n
+  rm -f "$numfile"
+  Xvfb -displayfd 3 "${args[@]}" -nolisten tcp -noreset 3>"$numfile" </dev/null >"$LV_ENV_DIR/xvfb.log" 2>&1 &
+  LV_STARTED_XVFB=$!
+  for i in $(seq 1 200); do
+    n=$(head -n 1 "$numfile" 2>/dev/null)
+    if [ -n "$n" ] && [ -e "/tmp/.X11-unix/X${n}" ]; then
+      export DISPLAY=":$n"
+      return 0
+    fi
+    kill -0 "$LV_STARTED_XVFB" 2>/dev/null || break
+    sleep 0.05
   done
+  kill "$LV_STARTED_XVFB" 2>/dev/null || true
+  wait "$LV_STARTED_XVFB" 2>/dev/null || true
+  LV_STARTED_XVFB=""
   echo "testenv: Xvfb failed, see $LV_ENV_DIR/xvfb.log" >&2
   return 1
 }
