@@ -45,10 +45,15 @@ class BlankSlide : public lvtest::DeviceTest {
   ScreenRunner runner;
 };
 
-// Runs in the copy of this program in the folder without "tarnvel.dll".
-TEST_F(BlankSlide, ChildWithoutSharedModuleDrawsTheScreenPlain) {
+// Runs in the copy of this program in the folder without "tarnvel.dll"; it exists only
+// in that child process, which the test below starts.
+class BlankSlideChild : public BlankSlide {
+ public:
+  void TestBody() override;
+};
+
+void BlankSlideChild::TestBody() {
   const std::wstring marker = ChildMarker();
-  if (marker.empty()) GTEST_SKIP() << "runs in the child process only";
   ASSERT_FALSE(FileExists(lvtest::TestFilePath(L"tarnvel.dll")));
   lvfx::UseTestSettings(false);
   for (bool withSlide : {true, false}) {
@@ -71,6 +76,13 @@ TEST_F(BlankSlide, ChildWithoutSharedModuleDrawsTheScreenPlain) {
   }
   if (!::testing::Test::HasFailure()) std::ofstream(marker.c_str()) << "ran";
 }
+
+const bool childTestRegistered = [] {
+  if (!ChildMarker().empty())
+    ::testing::RegisterTest("BlankSlide", "ChildWithoutSharedModuleDrawsTheScreenPlain", nullptr, nullptr, __FILE__,
+                            __LINE__, []() -> BlankSlide* { return new BlankSlideChild; });
+  return true;
+}();
 
 TEST(BlankSlideWithoutSharedModule, DrawsInAFolderWithoutTarnvel) {
   if (!ChildMarker().empty()) GTEST_SKIP() << "this is the child";
