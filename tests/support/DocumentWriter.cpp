@@ -207,6 +207,8 @@ void WriteSlide(ByteWriter& out, const StoredSlide& slide) {
     slide.objectList(out);
   } else if (slide.listKind == 3) {
     WriteObjectList(out, slide.objects);
+  } else if (slide.listKind == 2) {
+    out.Count(0);  // a GUID-form list always stores its count
   }
   WriteEffectParams(out, slide.effectKind, slide.paramVersion, slide.effect);
 }

@@ -130,7 +130,7 @@ struct StoredSlide {
   std::u16string paramsTag = kParamsTag;
   int32_t paramVersion = 2;
   std::u16string listTag = kListTag;
-  int32_t listKind = 3;  // 3: class-name form from objects; 2: GUID form from objectList
+  int32_t listKind = 3;  // 3: class-name form from objects; 2: GUID form from objectList (empty without one)
   std::u16string fadeIn = u"2";
   std::u16string fadeOut = u"2";
   std::u16string display = u"10";
