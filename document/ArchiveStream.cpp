@@ -232,7 +232,8 @@ void ReadStreamTextureRefList(ZQ_IOF_Virtual& stream, std::vector<TextureRef>& l
   stream.ReadInt(stored);
   uint32_t count = static_cast<uint32_t>(stored);
   stream.RequireItems(count, kMinTextureRefBytes);
-  list.reserve(list.size() + count);
+  // No reserve: a reference is several times larger in memory than its smallest stored
+  // form, so a damaged count would reserve far more than the document holds.
   for (uint32_t i = 0; i < count; ++i) list.push_back(ReadStreamTextureRef(stream));
 }
 
