@@ -365,7 +365,9 @@ LRESULT CScreensaverShell::HandleWindowMessage(HWND window, UINT message, WPARAM
       if (mode != kModeTest) RequestQuit();
       break;
     case WM_POWERBROADCAST:
-      if (wParam == PBT_APMQUERYSUSPEND && !passwordEntry) RequestQuit();
+      // The query (0) is what older systems send before suspending; newer ones send only
+      // the suspend notice itself (4). Either ends the saver.
+      if ((wParam == PBT_APMQUERYSUSPEND || wParam == PBT_APMSUSPEND) && !passwordEntry) RequestQuit();
       break;
     case WM_USER:
       SetTimer(window, 1, 500, nullptr);

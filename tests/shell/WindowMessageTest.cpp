@@ -51,6 +51,7 @@ const Ending kEndings[] = {
     {"middle button", WM_MBUTTONDOWN, 0},
     {"deactivation", WM_ACTIVATEAPP, FALSE},
     {"suspend query", WM_POWERBROADCAST, PBT_APMQUERYSUSPEND},
+    {"suspend", WM_POWERBROADCAST, PBT_APMSUSPEND},
 };
 
 TEST_F(WindowMessageTest, FullScreenEndsOnKeysButtonsDeactivationAndSuspend) {
@@ -149,6 +150,7 @@ TEST_F(WindowMessageTest, SuspendIsIgnoredWithAPasswordEntry) {
   shell_.mode = kModeFullScreen;
   shell_.passwordEntry = AcceptingVerify;
   Send(WM_POWERBROADCAST, PBT_APMQUERYSUSPEND);
+  Send(WM_POWERBROADCAST, PBT_APMSUSPEND);
   EXPECT_FALSE(QuitPosted());
 }
 
