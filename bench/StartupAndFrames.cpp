@@ -16,27 +16,11 @@
 #include "effects/ScreenRunner.h"
 #include "effects/SlideTiming.h"
 #include "render/Device.h"
+#include "bench/BenchTools.h"
 #include "support/DeviceFixture.h"
+#include "support/SaverProcess.h"
 
 namespace {
-
-double Now() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER c;
-  QueryPerformanceCounter(&c);
-  return double(c.QuadPart) / double(frequency.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
 
 std::wstring SaverPath() { return lvtest::ExecutableFolder() + L"..\\Lumenvale.scr"; }
 
@@ -152,31 +136,10 @@ BOOL CALLBACK FindVisibleWindow(HWND window, LPARAM param) {
 
 // True when any pixel of the window's client area on the screen is not black.
 bool ShowsSomething(HWND window) {
-  RECT client;
-  GetClientRect(window, &client);
-  POINT origin = {0, 0};
-  ClientToScreen(window, &origin);
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = client.right;
-  bi.bmiHeader.biHeight = -client.bottom;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  BitBlt(dc, 0, 0, client.right, client.bottom, screen, origin.x, origin.y, SRCCOPY);
-  GdiFlush();
-  bool any = false;
-  const uint32_t* p = static_cast<const uint32_t*>(bits);
-  for (LONG i = 0; i < client.right * client.bottom && !any; ++i) any = (p[i] & 0xFFFFFF) != 0;
-  SelectObject(dc, old);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
-  return any;
+  const lvtest::Pixels frame = lvtest::CaptureClientArea(window);
+  for (uint32_t c : frame.argb)
+    if ((c & 0xFFFFFF) != 0) return true;
+  return false;
 }
 
 // Seconds from process creation to the first frame seen on the screen; negative on failure.
