@@ -2,6 +2,20 @@
 
 namespace lvtest {
 
+bool LooksDrawn(const Pixels& frame) {
+  if (frame.empty()) return false;
+  std::vector<uint32_t> seen;
+  for (unsigned y = 0; y < frame.height; y += 7)
+    for (unsigned x = 0; x < frame.width; x += 7) {
+      const uint32_t c = frame.At(x, y);
+      bool known = false;
+      for (uint32_t s : seen) known = known || s == c;
+      if (!known) seen.push_back(c);
+      if (seen.size() >= 64) return true;
+    }
+  return false;
+}
+
 Pixels CaptureClientArea(HWND window) {
   Pixels frame;
   RECT r;

@@ -14,6 +14,10 @@ namespace lvtest {
 // parts show what covers them).
 Pixels CaptureClientArea(HWND window);
 
+// The scene is on the screen: many colours (the error screen and a black window have a
+// few), sampled on a grid.
+bool LooksDrawn(const Pixels& frame);
+
 // <build>\Lumenvale.scr, beside the folder of the test executables.
 std::wstring SaverPath();
 

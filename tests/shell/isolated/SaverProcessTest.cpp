@@ -19,28 +19,13 @@ constexpr wchar_t kClass[] = L"SceneSaverWndClass";
 constexpr DWORD kStartTimeout = 15000;
 constexpr DWORD kEndTimeout = 5000;
 
-// The scene is on the screen: many colours (the error screen and a black window have a
-// few), sampled on a grid.
-bool LooksDrawn(const lvtest::Pixels& frame) {
-  if (frame.empty()) return false;
-  std::vector<uint32_t> seen;
-  for (unsigned y = 0; y < frame.height; y += 7)
-    for (unsigned x = 0; x < frame.width; x += 7) {
-      const uint32_t c = frame.At(x, y);
-      bool known = false;
-      for (uint32_t s : seen) known = known || s == c;
-      if (!known) seen.push_back(c);
-      if (seen.size() >= 64) return true;
-    }
-  return false;
-}
 
 // Waits (through the first slide's fade-in) until the window shows the scene.
 ::testing::AssertionResult ShowsTheScene(HWND window, const char* tag) {
   lvtest::Pixels frame;
   if (WaitUntil([&] {
         frame = lvtest::CaptureClientArea(window);
-        return LooksDrawn(frame);
+        return lvtest::LooksDrawn(frame);
       }, 12000))
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "no scene on the screen; frame saved as "
@@ -286,7 +271,7 @@ TEST(SaverProcess, PreviewDeviceDrawsTheSceneIntoTheChild) {
     GetClientRect(app.firstSaverWindow, &client);
     EXPECT_EQ(static_cast<unsigned>(client.right), frame.width);
     EXPECT_EQ(static_cast<unsigned>(client.bottom), frame.height);
-    EXPECT_TRUE(LooksDrawn(frame)) << lvtest::SaveFrameForFailure(frame, "preview-device");
+    EXPECT_TRUE(lvtest::LooksDrawn(frame)) << lvtest::SaveFrameForFailure(frame, "preview-device");
     DestroyWindow(host);  // the host ends the preview
     EXPECT_EQ(0u, app.unitCount);
     MSG msg;

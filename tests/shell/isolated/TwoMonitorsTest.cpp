@@ -127,20 +127,6 @@ TEST(TwoMonitors, TwoWindowsTwoUnitsCleanEnd) {
   CloseWindows(shell);
 }
 
-// Many colours on a grid: the scene, not a black or single-colour frame.
-bool LooksDrawn(const lvtest::Pixels& frame) {
-  if (frame.empty()) return false;
-  std::vector<uint32_t> seen;
-  for (unsigned y = 0; y < frame.height; y += 7)
-    for (unsigned x = 0; x < frame.width; x += 7) {
-      const uint32_t c = frame.At(x, y);
-      bool known = false;
-      for (uint32_t s : seen) known = known || s == c;
-      if (!known) seen.push_back(c);
-      if (seen.size() >= 64) return true;
-    }
-  return false;
-}
 
 TEST(TwoMonitors, EachUnitPlaysTheSceneOnItsOwnDevice) {
   const std::vector<HMONITOR> system = SystemMonitors();
@@ -182,7 +168,7 @@ TEST(TwoMonitors, EachUnitPlaysTheSceneOnItsOwnDevice) {
     EXPECT_EQ(app.Runner(u).Resources(), CurrentResourceManager);
     ASSERT_EQ(S_OK, app.DrawFrame());
     const lvtest::Pixels frame = lvtest::ReadBackBuffer(app.units[u].device);
-    EXPECT_TRUE(LooksDrawn(frame)) << "unit " << u << ": " << lvtest::SaveFrameForFailure(frame, "unit" + std::to_string(u));
+    EXPECT_TRUE(lvtest::LooksDrawn(frame)) << "unit " << u << ": " << lvtest::SaveFrameForFailure(frame, "unit" + std::to_string(u));
   }
   EXPECT_FALSE(app.errorPending);
   app.StopSaver();
