@@ -6,13 +6,20 @@
 #include "render/ReferenceView.h"
 #include "render/SafeRelease.h"
 
-void DrawSpriteArrayObject(ZQ_SpriteArrayObj& object) {
-  IDirect3DDevice9* d = CurrentDevice;
-  if (!d) return;
+namespace {
+// The 2D camera's world, view and projection matrices.
+void SetCameraTransforms(IDirect3DDevice9* d) {
   const OrthoCamera& camera = OrthoCamera::Instance();
   d->SetTransform(D3DTS_WORLD, &camera.world);
   d->SetTransform(D3DTS_VIEW, &camera.view);
   d->SetTransform(D3DTS_PROJECTION, &camera.projection);
+}
+}  // namespace
+
+void DrawSpriteArrayObject(ZQ_SpriteArrayObj& object) {
+  IDirect3DDevice9* d = CurrentDevice;
+  if (!d) return;
+  SetCameraTransforms(d);
   d->SetTransform(D3DTS_WORLD, &object.world);
 
   d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -49,10 +56,7 @@ void DrawSpriteArrayObject(ZQ_SpriteArrayObj& object) {
 void Draw3DArrayObject(ZQ_ABRender::ArrayMesh& mesh) {
   IDirect3DDevice9* d = CurrentDevice;
   if (!d) return;
-  const OrthoCamera& camera = OrthoCamera::Instance();
-  d->SetTransform(D3DTS_WORLD, &camera.world);
-  d->SetTransform(D3DTS_VIEW, &camera.view);
-  d->SetTransform(D3DTS_PROJECTION, &camera.projection);
+  SetCameraTransforms(d);
   d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
   d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
