@@ -91,8 +91,10 @@ void ComposeFireflyGlade(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   doc.slides.push_back(std::move(slide));
 }
 
+// Underwater: the 2:1 picture gives a scene texture of 1024 x 512.
 void ComposeAuroraForest(lvdoc::StoredDocument& doc, SceneAssets& assets) {
-  lvdoc::StoredSlide slide = BaseSlide(assets, "Aurora forest", "aurora-forest.jpg", 0);
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Aurora forest", "aurora-forest.jpg", 1);
+  slide.effect.speed = 50;
   doc.slides.push_back(std::move(slide));
 }
 

@@ -18,8 +18,18 @@ TEST(EffectKinds, KindTable) {
 }
 
 TEST(EffectKinds, ModesNotYetBuiltPlayAsPlain) {
-  for (int32_t kind = -1; kind <= 7; ++kind)
-    EXPECT_EQ(lv::BuiltEffectModeForKind(kind), EffectMode::None) << "kind " << kind;
+  const struct {
+    int32_t kind;
+    EffectMode mode;
+  } built[] = {
+      {1, EffectMode::Aqua},
+  };
+  for (int32_t kind = -1; kind <= 7; ++kind) {
+    EffectMode expected = EffectMode::None;
+    for (const auto& b : built)
+      if (b.kind == kind) expected = b.mode;
+    EXPECT_EQ(lv::BuiltEffectModeForKind(kind), expected) << "kind " << kind;
+  }
 }
 
 TEST(EffectKinds, ClassNames) {
