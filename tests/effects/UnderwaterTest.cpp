@@ -306,6 +306,51 @@ TEST_F(Underwater, NoPictureTakesTheScreenShape) {
   EXPECT_TRUE(PixelNear(DrawAt(0.6f), 256, 192, kWhite, 8));
 }
 
+TEST_F(Underwater, PictureTallerThanTheDeviceAllowsKeepsItsShape) {
+  // 16 x 320 asks for a scene texture 20480 high; it is made as high as the device allows.
+  StartOne(lvfx::SolidPicture(16, 320, kRed));
+  FakeUndervater* effect = Effect();
+  ASSERT_NE(effect, nullptr);
+  ASSERT_NE(effect->sceneTexture, nullptr);
+  D3DCAPS9 caps;
+  dev()->GetDeviceCaps(&caps);
+  D3DSURFACE_DESC desc;
+  effect->sceneTexture->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Height, std::min<DWORD>(caps.MaxTextureHeight, 20480));
+  // On the screen the picture is 19.2 pixels wide and the whole height, centred.
+  const lvtest::Pixels f = DrawAt(0.5f);
+  EXPECT_TRUE(PixelNear(f, 256, 192, kRed, 8));
+  EXPECT_TRUE(PixelNear(f, 256, 40, kRed, 8));
+  EXPECT_TRUE(PixelNear(f, 230, 192, kBlack, 0));
+  EXPECT_TRUE(PixelNear(f, 282, 192, kBlack, 0));
+}
+
+TEST_F(Underwater, WithoutBumpTextureOrSceneQuadTheFrameIsOnlyCleared) {
+  const struct {
+    bool dropBump;
+    const char* what;
+  } cases[] = {{true, "no bump texture"}, {false, "no scene quad buffer"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartOne(lvfx::SolidPicture(512, 384, kRed));
+    FakeUndervater* effect = Effect();
+    ASSERT_NE(effect, nullptr);
+    if (c.dropBump) {
+      dev()->SetTexture(0, nullptr);
+      effect->bumpTexture->Release();
+      effect->bumpTexture = nullptr;
+    } else {
+      effect->sceneQuad.ReleaseVertexBuffer();
+    }
+    runner.Effect()->SetStretch(true);
+    const lvtest::Pixels f = DrawAt(0.5f);
+    for (unsigned y : {0u, 192u, 383u})
+      for (unsigned x : {0u, 256u, 511u}) EXPECT_TRUE(PixelNear(f, x, y, kBlack, 0));
+    EXPECT_TRUE(RenderTargetIsBackBuffer(dev()));
+    EXPECT_EQ(BoundTexture(dev(), 1), nullptr);
+  }
+}
+
 TEST_F(Underwater, BumpTextureHoldsSeamlessDiagonalBands) {
   StartOne(lvfx::SolidPicture(64, 48, kRed));
   IDirect3DTexture9* bump = Effect()->bumpTexture;
