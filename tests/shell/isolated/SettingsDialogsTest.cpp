@@ -394,6 +394,27 @@ TEST_F(VirtualDesktopSettingsDialogs, DisplayCancelRestoresTheRecords) {
   EXPECT_EQ(0u, disable);
 }
 
+TEST_F(VirtualDesktopSettingsDialogs, NoSelectionLeavesTheSavedMode) {
+  key_->SetDword(L"Width", 800, L"Screen 1");
+  key_->SetDword(L"Height", 600, L"Screen 1");
+  key_->SetDword(L"Format", 22, L"Screen 1");
+  Open();
+  const DWORD pid = GetCurrentProcessId();
+  ASSERT_TRUE(Show([&](HWND s) {
+    PostClick(s, 1006);
+    if (HWND display = WaitForDialog(pid, s)) {
+      shelltest::SelectListItem(display, 2011, -1);  // CB_ERR
+      EndWith(display, IDOK);
+    }
+    EndWith(s, IDOK);
+  }));
+  DWORD w = 0, h = 0;
+  ASSERT_TRUE(key_->GetDword(L"Width", &w, L"Screen 1"));
+  ASSERT_TRUE(key_->GetDword(L"Height", &h, L"Screen 1"));
+  EXPECT_EQ(800u, w);
+  EXPECT_EQ(600u, h);
+}
+
 TEST_F(VirtualDesktopSettingsDialogs, AThrowingSoundDialogEndsAsCancelAndTheProcessLives) {
   Open();
   app_->throwInSoundDialog = true;
