@@ -4,6 +4,7 @@
 #include "effects/EffectKinds.h"
 #include "effects/LayoutMath.h"
 #include "effects/LightBase.h"
+#include "effects/WaterRings.h"
 #include "objects/ABObj.h"
 #include "objects/ObjectConstructors.h"
 #include "render/Device.h"
@@ -98,6 +99,8 @@ MutableLight* CreateMutableLight(const Slide* slide) {
     return new MutableNone(blank);
   }
   switch (lv::BuiltEffectModeForKind(slide->effectKind)) {
+    case lv::EffectMode::Rings:
+      return new MutableRings(*slide);
     default:
       return new MutableNone(*slide);
   }

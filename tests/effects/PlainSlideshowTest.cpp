@@ -121,7 +121,7 @@ TEST_F(PlainSlideshow, TwoSlidesAlternate) {
 }
 
 TEST_F(PlainSlideshow, UnknownKindsAndLaterModesPlayAsPlain) {
-  for (int32_t kind : {1, 4, 6}) {
+  for (int32_t kind : {1, 6}) {
     Slide slide;
     slide.effectKind = kind;
     MutableLight* mode = CreateMutableLight(&slide);
