@@ -87,8 +87,8 @@ lvdoc::StoredSlide RingsSlide(const lvdoc::StoredFile& picture, const Params& pa
 class WaterRingsDraw : public lvtest::DeviceTest {
  protected:
   WaterRingsDraw() : lvtest::DeviceTest(256, 192) {}
-  void Start(const lvdoc::StoredSlide& slide, std::vector<lvdoc::StoredTextureSet> sets = {}) {
-    lvfx::UseTestSettings(false);
+  void Start(const lvdoc::StoredSlide& slide, std::vector<lvdoc::StoredTextureSet> sets = {}, bool stretch = false) {
+    lvfx::UseTestSettings(stretch);
     lvdoc::StoredDocument d;
     d.slides = {slide};
     d.textureSets = std::move(sets);
@@ -103,26 +103,45 @@ class WaterRingsDraw : public lvtest::DeviceTest {
   ScreenRunner runner;
 };
 
-TEST_F(WaterRingsDraw, DepthAndLevelZeroShowThePictureAsThePlainModeBetweenBlackBars) {
-  // 128 x 128 on 256 x 192: fitted by height, x 32 to 224, bars left and right.
-  const lvdoc::StoredFile picture = QuadrantPicture(128, 128);
-  Start(lvfx::PlainSlide(picture, 0, 100, 0, 0));
-  const lvtest::Pixels plain = DrawAt(1.0f);
+// True when the frame has one colour within r pixels of (x, y): away from every edge.
+bool Uniform(const lvtest::Pixels& f, unsigned x, unsigned y, unsigned r) {
+  for (unsigned yy = y - r; yy <= y + r; ++yy)
+    for (unsigned xx = x - r; xx <= x + r; ++xx)
+      if (!lvtest::RgbNear(f.At(xx, yy), f.At(x, y), 8)) return false;
+  return true;
+}
+
+TEST_F(WaterRingsDraw, DepthAndLevelZeroShowThePictureAsThePlainModeDoes) {
+  const struct {
+    unsigned w, h;
+    bool stretch;
+    const char* what;
+  } cases[] = {
+      {128, 128, false, "fitted by height, bars left and right"},
+      {256, 64, false, "fitted by width, bars above and below"},
+      {128, 128, true, "stretched"},
+  };
   Params p;
   p.v[6] = 0;
   p.v[7] = 0;
-  Start(RingsSlide(picture, p));
-  ASSERT_NE(Rings(), nullptr);
-  const lvtest::Pixels rings = DrawAt(1.0f);
-  for (unsigned y = 6; y < 192; y += 12)
-    for (unsigned x = 36; x < 222; x += 12) {
-      if (std::abs(int(x) - 128) < 4 || std::abs(int(y) - 96) < 4) continue;  // quadrant edges
-      EXPECT_TRUE(PixelNear(rings, x, y, plain.At(x, y), 8)) << x << ", " << y;
-    }
-  EXPECT_TRUE(PixelNear(rings, 64, 48, kRed, 8));
-  EXPECT_TRUE(PixelNear(rings, 192, 144, kYellow, 8));
-  for (unsigned y : {0u, 96u, 191u})
-    for (unsigned x : {0u, 31u, 224u, 255u}) EXPECT_TRUE(PixelNear(rings, x, y, kBlack, 0)) << x << ", " << y;
+  for (const auto& c : cases) {
+    const lvdoc::StoredFile picture = QuadrantPicture(c.w, c.h);
+    Start(lvfx::PlainSlide(picture, 0, 100, 0, 0), {}, c.stretch);
+    const lvtest::Pixels plain = DrawAt(1.0f);
+    Start(RingsSlide(picture, p), {}, c.stretch);
+    ASSERT_NE(Rings(), nullptr);
+    const lvtest::Pixels rings = DrawAt(1.0f);
+    unsigned compared = 0, black = 0;
+    for (unsigned y = 4; y < 188; y += 6)
+      for (unsigned x = 4; x < 252; x += 6) {
+        if (!Uniform(plain, x, y, 3)) continue;
+        ++compared;
+        if (lvtest::RgbNear(plain.At(x, y), kBlack, 0)) ++black;
+        EXPECT_TRUE(PixelNear(rings, x, y, plain.At(x, y), 8)) << c.what << ": " << x << ", " << y;
+      }
+    EXPECT_GT(compared, 1000u) << c.what;
+    EXPECT_EQ(black > 0, !c.stretch) << c.what;
+  }
 }
 
 TEST_F(WaterRingsDraw, FullLevelAtPowerZeroMakesTheWaterWhite) {
@@ -188,6 +207,25 @@ TEST_F(WaterRingsDraw, AfterReleasingDeviceResourcesNothingIsDrawnAndTheDeviceRe
   const lvtest::Pixels f = DrawAt(0.6f, kGreen);
   EXPECT_TRUE(PixelNear(f, 128, 96, kGreen, 0));
   EXPECT_EQ(device_.Reset(), D3D_OK);
+}
+
+TEST_F(WaterRingsDraw, FadeQuadDarkensTheWater) {
+  // Two slides fading in over 2 s: at 1 s the black quad covers half, at 3 s nothing.
+  Params p;
+  p.v[7] = 0;
+  lvdoc::StoredSlide slide = RingsSlide(lvfx::SolidPicture(256, 192, kRed), p);
+  slide.fadeIn = u"2";
+  slide.display = u"10";
+  lvfx::UseTestSettings(false);
+  lvdoc::StoredDocument d;
+  d.slides = {slide, slide};
+  lvfx::StartOn(runner, lvdoc::WriteDocument(d), 0.0f);
+  ASSERT_NE(Rings(), nullptr);
+  float rgb[3];
+  DrawAt(1.0f).MeanRgb(32, 24, 224, 168, rgb);
+  EXPECT_NEAR(rgb[0], 128.0f, 8.0f);
+  DrawAt(3.0f).MeanRgb(32, 24, 224, 168, rgb);
+  EXPECT_NEAR(rgb[0], 255.0f, 3.0f);
 }
 
 TEST_F(WaterRingsDraw, RandomDrawsAtConstructionHitTheScriptedCell) {

@@ -9,6 +9,7 @@
 
 #include "effects/WaterRings.h"
 #include "effects/WaterSurface.h"
+#include "objects/SceneRandom.h"
 
 namespace {
 
@@ -92,6 +93,36 @@ TEST(WaterSpiralStrip, StopsAtTheCapacity) {
   const uint32_t written = lv::WriteSpiralStrip(5, 5, odd.data(), 50);
   EXPECT_LE(written, 50u);
   for (uint32_t i = 0; i < written; ++i) EXPECT_LT(odd[i], 25u);
+}
+
+TEST(WaterSurfaceGrid, StoredMinusOneParametersKeepCellsAndCountsInStep) {
+  // Without a device: no buffers, so Draw does nothing.
+  WaterSurface water;
+  const double huge = 4294967295.0 * 0.01 + 1.0;
+  water.Resize(40, 30, huge, huge);
+  EXPECT_EQ(water.cellCount, water.columns * water.rows);
+  EXPECT_LE(water.cellCount, lv::kMaxWaterCells);
+  EXPECT_EQ(water.cells.size(), water.cellCount);
+  EXPECT_EQ(water.vertexCount, water.cellCount);
+  EXPECT_EQ(water.indexCount, 2 * water.cellCount);
+  EXPECT_EQ(water.Draw(), S_OK);
+  lv::ScriptedRandom script({7, 11});
+  water.AddRandomDrop();
+  EXPECT_EQ(script.DrawCount(), 2);
+  water.Step(D3DXVECTOR3(0, 120, 0), lv::WaterHighlight());
+  for (const WaterCell& c : water.cells) ASSERT_TRUE(std::isfinite(c.height));
+}
+
+TEST(WaterSurfaceGrid, NoDropDrawnOnAGridWithoutInnerCells) {
+  WaterSurface water;
+  water.columns = 2;
+  water.rows = 4;
+  water.cellCount = 8;
+  water.cells.resize(8);
+  lv::ScriptedRandom script({1, 1});
+  water.AddRandomDrop();
+  EXPECT_EQ(script.DrawCount(), 0);
+  for (const WaterCell& c : water.cells) EXPECT_EQ(c.velocity, 0.0f);
 }
 
 TEST(WaterRelaxation, StillWaterStaysFlat) {
