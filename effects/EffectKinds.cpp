@@ -18,6 +18,7 @@ EffectMode BuiltEffectModeForKind(int32_t kind) {
   switch (EffectModeForKind(kind)) {
     // Aqua, Lake, Fire, Rings, Matrix and GlassBall join here as their classes land.
     case EffectMode::Aqua: return EffectMode::Aqua;
+    case EffectMode::Rings: return EffectMode::Rings;
     default: return EffectMode::None;
   }
 }

@@ -5,6 +5,7 @@
 #include "effects/LayoutMath.h"
 #include "effects/LightBase.h"
 #include "effects/Underwater.h"
+#include "effects/WaterRings.h"
 #include "objects/ABObj.h"
 #include "objects/ObjectConstructors.h"
 #include "render/Device.h"
@@ -101,6 +102,8 @@ MutableLight* CreateMutableLight(const Slide* slide) {
   switch (lv::BuiltEffectModeForKind(slide->effectKind)) {
     case lv::EffectMode::Aqua:
       return new MutableAqua(*slide);
+    case lv::EffectMode::Rings:
+      return new MutableRings(*slide);
     default:
       return new MutableNone(*slide);
   }

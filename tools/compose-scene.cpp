@@ -1,6 +1,7 @@
 // Composes the embedded default scene document from the assets in resources/scene/.
 // A host tool, built and run at build time:
 //   compose-scene SCENE_DIR OUT_FILE
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -82,7 +83,10 @@ void ComposeMoonlitLake(lvdoc::StoredDocument& doc, SceneAssets& assets) {
 }
 
 void ComposeSunsetSea(lvdoc::StoredDocument& doc, SceneAssets& assets) {
-  lvdoc::StoredSlide slide = BaseSlide(assets, "Sunset sea", "sunset-sea.jpg", 0);
+  // Water rings: the default grid, a drop every 3 seconds, bright highlights.
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Sunset sea", "sunset-sea.jpg", 4);
+  const int32_t rings[9] = {0, 50, 0, 20, 50, 50, 20, 90, 50};
+  std::copy(std::begin(rings), std::end(rings), slide.effect.params);
   doc.slides.push_back(std::move(slide));
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using lv::EffectMode;
@@ -17,18 +19,14 @@ TEST(EffectKinds, KindTable) {
   for (const auto& c : table) EXPECT_EQ(lv::EffectModeForKind(c.kind), c.mode) << "kind " << c.kind;
 }
 
-TEST(EffectKinds, ModesNotYetBuiltPlayAsPlain) {
-  const struct {
-    int32_t kind;
-    EffectMode mode;
-  } built[] = {
+TEST(EffectKinds, BuiltModesAndTheRestPlayAsPlain) {
+  const std::map<int32_t, EffectMode> built = {
       {1, EffectMode::Aqua},
+      {4, EffectMode::Rings},
   };
   for (int32_t kind = -1; kind <= 7; ++kind) {
-    EffectMode expected = EffectMode::None;
-    for (const auto& b : built)
-      if (b.kind == kind) expected = b.mode;
-    EXPECT_EQ(lv::BuiltEffectModeForKind(kind), expected) << "kind " << kind;
+    const auto it = built.find(kind);
+    EXPECT_EQ(lv::BuiltEffectModeForKind(kind), it == built.end() ? EffectMode::None : it->second) << "kind " << kind;
   }
 }
 
