@@ -19,6 +19,7 @@ EffectMode BuiltEffectModeForKind(int32_t kind) {
     // Aqua, Lake, Fire, Rings, Matrix and GlassBall join here as their classes land.
     case EffectMode::Aqua: return EffectMode::Aqua;
     case EffectMode::Rings: return EffectMode::Rings;
+    case EffectMode::Fire: return EffectMode::Fire;
     default: return EffectMode::None;
   }
 }

@@ -2,6 +2,7 @@
 
 #include "document/SceneDocument.h"
 #include "effects/EffectKinds.h"
+#include "effects/Flames.h"
 #include "effects/LayoutMath.h"
 #include "effects/LightBase.h"
 #include "effects/Underwater.h"
@@ -104,6 +105,7 @@ MutableLight* CreateMutableLight(const Slide* slide) {
       return new MutableAqua(*slide);
     case lv::EffectMode::Rings:
       return new MutableRings(*slide);
+    case lv::EffectMode::Fire: return new MutableFire(*slide);
     default:
       return new MutableNone(*slide);
   }

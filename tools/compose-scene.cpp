@@ -102,12 +102,22 @@ void ComposeAuroraForest(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   doc.slides.push_back(std::move(slide));
 }
 
+// Flames along the bottom of a night valley, the band 1.5 times as wide.
+void ComposeEmberNight(lvdoc::StoredDocument& doc, SceneAssets& assets) {
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Ember night", "ember-night.jpg", 3);
+  slide.effect.speed = 50;
+  slide.effect.paramA = 0;
+  slide.effect.paramB = 1;
+  doc.slides.push_back(std::move(slide));
+}
+
 using SlideComposer = void (*)(lvdoc::StoredDocument&, SceneAssets&);
 const SlideComposer kSlides[] = {
     ComposeMoonlitLake,
     ComposeSunsetSea,
     ComposeFireflyGlade,
     ComposeAuroraForest,
+    ComposeEmberNight,
 };
 
 struct TrackPlan {

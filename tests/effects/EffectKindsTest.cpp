@@ -22,6 +22,7 @@ TEST(EffectKinds, KindTable) {
 TEST(EffectKinds, BuiltModesAndTheRestPlayAsPlain) {
   const std::map<int32_t, EffectMode> built = {
       {1, EffectMode::Aqua},
+      {3, EffectMode::Fire},
       {4, EffectMode::Rings},
   };
   for (int32_t kind = -1; kind <= 7; ++kind) {
