@@ -1,0 +1,188 @@
+// The legacy swarm drawn through the plain renderer on a device: placement on the stage,
+// mirroring, additive blending, the picture underneath, frames and an empty swarm.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "EffectsTestSupport.h"
+#include "document/ResourceManager.h"
+#include "effects/ABRenderImpl.h"
+#include "objects/Legacy2DSpriteRuntime.h"
+#include "render/ReferenceView.h"
+#include "support/DeviceFixture.h"
+#include "support/PngWriter.h"
+
+namespace {
+
+constexpr uint32_t kClear = 0xff0000ff, kRed = 0xffff0000, kGreen = 0xff00ff00, kYellow = 0xffffff00;
+
+// Puts its sprite where the test says.
+class Placer : public LegacySpriteBehaviour {
+ public:
+  Placer(const LegacySpriteParams& p, D3DXVECTOR3 at) : LegacySpriteBehaviour(p), at_(at) {}
+  void Reset(LegacySprite& r) override { r.position = at_; }
+  void AfterUpdate(LegacySprite&, const ZQ_UP_AnimationCtrl&) override {}
+  void Step(LegacySprite&, float) override {}
+  void AnimateStrip(LegacySprite&, float, float) override {}
+  D3DXVECTOR2 Velocity(const D3DXVECTOR3&) override { return D3DXVECTOR2(0, 0); }
+
+ private:
+  D3DXVECTOR3 at_;
+};
+
+// A 16 x 16 picture: the left half one colour, the right half another.
+TextureRef Picture(uint32_t left, uint32_t right, int32_t resId = 0) {
+  std::vector<uint32_t> argb(16 * 16);
+  for (size_t i = 0; i < argb.size(); ++i) argb[i] = (i % 16) < 8 ? left : right;
+  const std::vector<uint8_t> png = lvtest::EncodePng(16, 16, argb, true);
+  TextureRef ref;
+  if (resId != 0) {
+    ref.resId = resId;
+    ref.moduleName = L"absent-module.dll";  // not found: its bytes are used
+  } else {
+    ref.fileName = L"sprite.png";
+  }
+  ref.SetBytes(png.data(), static_cast<uint32_t>(png.size()));
+  return ref;
+}
+
+class Legacy2DSpritesDraw : public lvtest::DeviceTest {
+ protected:
+  Legacy2DSpritesDraw() : lvtest::DeviceTest(1024, 768) {}
+  void SetUp() override {
+    lvtest::DeviceTest::SetUp();
+    CurrentResourceManager = &cache_;
+    // A 1280 x 800 picture fitted into 1024 x 768: the stage is (0, 64) to (1024, 704).
+    ReferenceView& view = ReferenceView::Instance();
+    view.width = 1280, view.height = 800;
+    view.scaleX = view.scaleY = 1024.0f / 1280.0f;
+    ScreenQuad& q = view.quad;
+    q.corners[0].x = 0, q.corners[0].y = 704;
+    q.corners[1].x = 0, q.corners[1].y = 64;
+    q.corners[2].x = 1024, q.corners[2].y = 704;
+    q.corners[3].x = 1024, q.corners[3].y = 64;
+  }
+  void TearDown() override {
+    swarm_.reset();
+    CurrentResourceManager = nullptr;
+    ReferenceView::Instance().width = ReferenceView::Instance().height = 0;
+    lvtest::DeviceTest::TearDown();
+  }
+
+  // One sprite, 20 reference pixels across, placed at (640, 400).
+  ZQ_2D_Sprites_Constructor* OneSprite(TextureRef picture) {
+    auto* d = new ZQ_2D_Sprites_Constructor();
+    d->parameters.kind = 5;
+    d->parameters.count = 1;
+    d->parameters.sizeMin = d->parameters.sizeMax = 20;
+    d->imageSource = std::move(picture);
+    return d;
+  }
+  void Make(ZQ_2D_Sprites_Constructor* d) {
+    swarm_.reset(new ZQ_2D_Sprites(d));
+    for (const auto& r : swarm_->sprites) r->behaviour.reset(new Placer(swarm_->Params(), D3DXVECTOR3(640, 400, 0)));
+    swarm_->Restart();
+  }
+  lvtest::Pixels DrawAt(float now) {
+    swarm_->Update(now);
+    dev()->Clear(0, nullptr, D3DCLEAR_TARGET, kClear, 1.0f, 0);
+    // The effect's defaults: blending by source alpha, no depth test.
+    dev()->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev()->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev()->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev()->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    if (SUCCEEDED(dev()->BeginScene())) {
+      ZQ_ABRenderImpl<Legacy2DSpritesDraw> renderer(this);
+      swarm_->Render(renderer);
+      dev()->EndScene();
+    }
+    return Frame();
+  }
+
+ public:
+  void DrawHighlight(ZQ_ABRender::ColorQuad&, bool, Legacy2DSpritesDraw*, int32_t) {}
+
+ protected:
+  ResourceManager cache_;
+  std::unique_ptr<ZQ_2D_Sprites> swarm_;
+};
+
+TEST_F(Legacy2DSpritesDraw, SpriteLandsOnTheStageScaled) {
+  Make(OneSprite(Picture(kYellow, kYellow)));
+  const lvtest::Pixels f = DrawAt(0.1f);
+  // Centre (512, 384); half width 10 reference pixels = 8 screen pixels, half height too.
+  EXPECT_TRUE(lvtest::PixelNear(f, 512, 384, kYellow, 8));
+  EXPECT_TRUE(lvtest::PixelNear(f, 506, 378, kYellow, 8));
+  EXPECT_TRUE(lvtest::PixelNear(f, 518, 390, kYellow, 8));
+  EXPECT_TRUE(lvtest::PixelNear(f, 502, 384, kClear, 8));
+  EXPECT_TRUE(lvtest::PixelNear(f, 522, 384, kClear, 8));
+  EXPECT_TRUE(lvtest::PixelNear(f, 512, 374, kClear, 8));
+  EXPECT_TRUE(lvtest::PixelNear(f, 512, 394, kClear, 8));
+}
+
+TEST_F(Legacy2DSpritesDraw, NegativeMirrorXMirrorsThePicture) {
+  Make(OneSprite(Picture(kRed, kGreen)));
+  lvtest::Pixels f = DrawAt(0.1f);
+  EXPECT_TRUE(lvtest::PixelNear(f, 508, 384, kRed, 8));
+  EXPECT_TRUE(lvtest::PixelNear(f, 516, 384, kGreen, 8));
+  ZQ_2D_Sprites_Constructor* d = OneSprite(Picture(kRed, kGreen));
+  d->parameters.mirrorX = -1;
+  Make(d);
+  f = DrawAt(0.1f);
+  EXPECT_TRUE(lvtest::PixelNear(f, 508, 384, kGreen, 8));
+  EXPECT_TRUE(lvtest::PixelNear(f, 516, 384, kRed, 8));
+}
+
+TEST_F(Legacy2DSpritesDraw, BlendOneAddsToWhatIsBelow) {
+  ZQ_2D_Sprites_Constructor* d = OneSprite(Picture(kYellow, kYellow));
+  d->parameters.blend = 1;
+  Make(d);
+  const lvtest::Pixels f = DrawAt(0.1f);
+  EXPECT_TRUE(lvtest::PixelNear(f, 512, 384, 0xffffffff, 8));
+  EXPECT_TRUE(lvtest::PixelNear(f, 530, 384, kClear, 8));
+}
+
+TEST_F(Legacy2DSpritesDraw, OverlayPictureIsDrawnUnderneath) {
+  // The main picture is clear on its left half; the overlay (red) shows through there.
+  ZQ_2D_Sprites_Constructor* d = OneSprite(Picture(0x0000ff00, kGreen));
+  d->overlaySource = Picture(kRed, kRed, 7);
+  Make(d);
+  lvtest::Pixels f = DrawAt(0.1f);
+  EXPECT_TRUE(lvtest::PixelNear(f, 508, 384, kRed, 8));
+  EXPECT_TRUE(lvtest::PixelNear(f, 516, 384, kGreen, 8));
+  // An overlay with resource id 0 gives no second pass.
+  d = OneSprite(Picture(0x0000ff00, kGreen));
+  d->overlaySource = Picture(kRed, kRed);
+  Make(d);
+  EXPECT_EQ(swarm_->secondTexture, nullptr);
+  f = DrawAt(0.1f);
+  EXPECT_TRUE(lvtest::PixelNear(f, 508, 384, kClear, 8));
+}
+
+TEST_F(Legacy2DSpritesDraw, FramesSwitch) {
+  ZQ_2D_Sprites_Constructor* d = OneSprite(Picture(kRed, kRed));
+  d->frameSources = {Picture(kRed, kRed), Picture(kGreen, kGreen)};
+  d->parameters.frameTimes = {0.5f, 0.5f};
+  Make(d);
+  EXPECT_TRUE(lvtest::PixelNear(DrawAt(0.1f), 512, 384, kRed, 8));
+  EXPECT_TRUE(lvtest::PixelNear(DrawAt(0.7f), 512, 384, kGreen, 8));
+  EXPECT_TRUE(lvtest::PixelNear(DrawAt(0.9f), 512, 384, kGreen, 8));
+  EXPECT_TRUE(lvtest::PixelNear(DrawAt(1.3f), 512, 384, kRed, 8));
+}
+
+TEST_F(Legacy2DSpritesDraw, EmptySwarmDrawsNothing) {
+  for (int32_t count : {0, -1}) {
+    ZQ_2D_Sprites_Constructor* d = OneSprite(Picture(kYellow, kYellow));
+    d->parameters.count = count;
+    Make(d);
+    EXPECT_EQ(swarm_->vertexBuffer, nullptr);
+    const lvtest::Pixels f = DrawAt(0.1f);
+    ASSERT_FALSE(f.empty());
+    size_t off = 0;
+    for (uint32_t p : f.argb) off += (p & 0xffffff) != (kClear & 0xffffff);
+    EXPECT_EQ(off, 0u) << count;
+  }
+}
+
+}  // namespace
