@@ -39,6 +39,9 @@ class ZQ_LightBase {
   // Layout of picture and bars for a screen of width x height.
   void Resize(uint32_t width, uint32_t height);
   void Layout(const ScreenQuad& quad, uint32_t width, uint32_t height);
+  // The four bars around a picture's quad: the left and top ones reach one pixel into it.
+  static void PlaceBars(const ScreenQuad& picture, ColorQuad& left, ColorQuad& right, ColorQuad& top,
+                        ColorQuad& bottom);
   void SetDefaultStates();
   void DrawBackground();
   // A colour quad blended by its alpha: bars, the fade quad, a highlight area.

@@ -2,6 +2,7 @@
 
 #include "document/SceneDocument.h"
 #include "effects/EffectKinds.h"
+#include "effects/GlassBall.h"
 #include "effects/LayoutMath.h"
 #include "effects/LightBase.h"
 #include "objects/ABObj.h"
@@ -98,6 +99,8 @@ MutableLight* CreateMutableLight(const Slide* slide) {
     return new MutableNone(blank);
   }
   switch (lv::BuiltEffectModeForKind(slide->effectKind)) {
+    case lv::EffectMode::GlassBall:
+      return new MutableGlassBall(*slide);
     default:
       return new MutableNone(*slide);
   }

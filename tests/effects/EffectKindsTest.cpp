@@ -17,8 +17,14 @@ TEST(EffectKinds, KindTable) {
   for (const auto& c : table) EXPECT_EQ(lv::EffectModeForKind(c.kind), c.mode) << "kind " << c.kind;
 }
 
-TEST(EffectKinds, ModesNotYetBuiltPlayAsPlain) {
-  for (int32_t kind = -1; kind <= 7; ++kind)
+TEST(EffectKinds, BuiltModes) {
+  const struct {
+    int32_t kind;
+    EffectMode mode;
+  } table[] = {{-1, EffectMode::None}, {0, EffectMode::None}, {6, EffectMode::GlassBall}, {7, EffectMode::None}};
+  for (const auto& c : table) EXPECT_EQ(lv::BuiltEffectModeForKind(c.kind), c.mode) << "kind " << c.kind;
+  // Modes whose classes are not in the program yet play as plain.
+  for (int32_t kind = 1; kind <= 5; ++kind)
     EXPECT_EQ(lv::BuiltEffectModeForKind(kind), EffectMode::None) << "kind " << kind;
 }
 
