@@ -42,6 +42,19 @@ void RenderInto(IDirect3DDevice9* d, IDirect3DTexture9* texture) {
   level->Release();
 }
 
+// A screen-sized render-target texture. One of that size is kept: every frame redraws all of
+// it, and making it anew costs the driver a fresh allocation.
+void CreateSceneTarget(IDirect3DTexture9** target, UINT width, UINT height) {
+  if (*target) {
+    D3DSURFACE_DESC desc = {};
+    if (SUCCEEDED((*target)->GetLevelDesc(0, &desc)) && desc.Width == width && desc.Height == height) return;
+    SafeRelease(target);
+  }
+  if (FAILED(CurrentDevice->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                          target, nullptr)))
+    *target = nullptr;
+}
+
 DWORD FloatBits(float f) {
   DWORD bits;
   std::memcpy(&bits, &f, sizeof bits);
@@ -291,16 +304,10 @@ void ZQ_GlassBallLight::ApplyDefaultStates() {
   d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   d->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
 
-  SafeRelease(&sceneTarget1);
-  SafeRelease(&sceneTarget2);
   D3DSURFACE_DESC back = {};
   GetBackBufferDesc(back);
-  if (FAILED(d->CreateTexture(back.Width, back.Height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                              &sceneTarget1, nullptr)))
-    sceneTarget1 = nullptr;
-  if (FAILED(d->CreateTexture(back.Width, back.Height, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                              &sceneTarget2, nullptr)))
-    sceneTarget2 = nullptr;
+  CreateSceneTarget(&sceneTarget1, back.Width, back.Height);
+  CreateSceneTarget(&sceneTarget2, back.Width, back.Height);
   scrollQuad1.SetTexture(sceneTarget1);
   scrollQuad2.SetTexture(sceneTarget1);
 }

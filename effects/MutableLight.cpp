@@ -3,8 +3,11 @@
 #include "document/SceneDocument.h"
 #include "effects/EffectKinds.h"
 #include "effects/GlassBall.h"
+#include "effects/Flames.h"
 #include "effects/LayoutMath.h"
 #include "effects/LightBase.h"
+#include "effects/Underwater.h"
+#include "effects/WaterRings.h"
 #include "objects/ABObj.h"
 #include "objects/ObjectConstructors.h"
 #include "render/Device.h"
@@ -101,6 +104,11 @@ MutableLight* CreateMutableLight(const Slide* slide) {
   switch (lv::BuiltEffectModeForKind(slide->effectKind)) {
     case lv::EffectMode::GlassBall:
       return new MutableGlassBall(*slide);
+    case lv::EffectMode::Aqua:
+      return new MutableAqua(*slide);
+    case lv::EffectMode::Rings:
+      return new MutableRings(*slide);
+    case lv::EffectMode::Fire: return new MutableFire(*slide);
     default:
       return new MutableNone(*slide);
   }

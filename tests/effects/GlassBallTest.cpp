@@ -175,4 +175,20 @@ TEST_F(GlassBall, GradientLevelsAreAllFilled) {
   EXPECT_EQ(0u, texel >> 24);
 }
 
+TEST_F(GlassBall, TheDefaultScenesBallSlide) {
+  const std::vector<uint8_t> scene = lvfx::DefaultSceneBytes();
+  ASSERT_FALSE(scene.empty()) << "build Lumenvale.scr first";
+  lvfx::StartOn(runner_, scene, 0.0f);
+  const float now = lvfx::PlayToSlideOfKind(runner_, 6);
+  ASSERT_GE(now, 0.0f) << "no glass-ball slide in the default scene";
+  ASSERT_NE(nullptr, dynamic_cast<MutableGlassBall*>(runner_.Effect()));
+  const lvtest::Pixels f = Draw();
+  // The village in the ball, the stand's wood below it, the gradient's deep blue at the top.
+  float centre[3], top[3];
+  f.MeanRgb(108, 108, 148, 148, centre);
+  f.MeanRgb(0, 0, 256, 8, top);
+  EXPECT_GT(centre[0] + centre[1] + centre[2], 150.0f) << lvtest::SaveFrameForFailure(f, "glass-ball-scene");
+  EXPECT_LT(top[0], top[2]) << lvtest::SaveFrameForFailure(f, "glass-ball-scene");
+}
+
 }  // namespace
