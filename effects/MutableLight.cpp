@@ -42,26 +42,14 @@ void MutableLight::UpdateObjects(float now) {
 }
 
 MutableNone::MutableNone(const Slide& slide) {
-  try {
-    effect_ = ZQ_NoEffectLight::Create(L"");
-    D3DSURFACE_DESC desc = {};
-    GetBackBufferDesc(desc);
-    effect_->Resize(desc.Width, desc.Height);
-    effect_->SetBackgroundTexture(slide.background);
-    effect_->Resize(effect_->screenWidth, effect_->screenHeight);
-    ApplyDefaultStates();
-    CollectObjects(slide);
-  } catch (...) {
-    delete effect_;
-    effect_ = nullptr;
-    DeleteObjects();
-    throw;
-  }
-}
-
-MutableNone::~MutableNone() {
-  delete effect_;
-  effect_ = nullptr;
+  effect_ = ZQ_NoEffectLight::Create(L"");
+  D3DSURFACE_DESC desc = {};
+  GetBackBufferDesc(desc);
+  effect_->Resize(desc.Width, desc.Height);
+  effect_->SetBackgroundTexture(slide.background);
+  effect_->Resize(effect_->screenWidth, effect_->screenHeight);
+  ApplyDefaultStates();
+  CollectObjects(slide);
 }
 
 void MutableNone::Advance(float) {}
@@ -73,10 +61,6 @@ void MutableNone::DrawBackground() {
   }
   effect_->DrawBackground();
 }
-
-void MutableNone::DrawObjects() { effect_->RenderObjects(objects_); }
-
-void MutableNone::DrawFadeQuad(ColorQuad& quad) { effect_->DrawBar(quad); }
 
 void MutableNone::DrawBorders() {
   if (IDirect3DDevice9* d = CurrentDevice) d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
