@@ -17,6 +17,7 @@ EffectMode EffectModeForKind(int32_t kind) {
 EffectMode BuiltEffectModeForKind(int32_t kind) {
   switch (EffectModeForKind(kind)) {
     // Aqua, Lake, Fire, Rings, Matrix and GlassBall join here as their classes land.
+    case EffectMode::Matrix: return EffectMode::Matrix;
     default: return EffectMode::None;
   }
 }

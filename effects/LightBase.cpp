@@ -218,12 +218,12 @@ void ZQ_LightBase::DrawHighlight(ColorQuad& quad, bool isStatic, ZQ_LightBase* o
   d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 }
 
-ZQ_NoEffectLight::ZQ_NoEffectLight() = default;
+// Made here, so every effect object built on the plain one draws its objects the plain way.
+ZQ_NoEffectLight::ZQ_NoEffectLight() { renderer = new ZQ_ABRenderImpl<ZQ_NoEffectLight>(this); }
 
 ZQ_NoEffectLight* ZQ_NoEffectLight::Create(const std::wstring& backgroundName) {
   ZQ_NoEffectLight* light = new ZQ_NoEffectLight();
   try {
-    light->renderer = new ZQ_ABRenderImpl<ZQ_NoEffectLight>(light);
     light->LoadBackground(backgroundName);
   } catch (...) {
     delete light;

@@ -2,6 +2,7 @@
 
 #include "document/SceneDocument.h"
 #include "effects/EffectKinds.h"
+#include "effects/GlyphRain.h"
 #include "effects/LayoutMath.h"
 #include "effects/LightBase.h"
 #include "objects/ABObj.h"
@@ -72,15 +73,9 @@ void MutableNone::DrawBackground() {
 
 void MutableNone::DrawObjects() { effect_->RenderObjects(objects_); }
 
-void MutableNone::DrawFadeQuad(ColorQuad& quad) { effect_->DrawBar(quad); }
+void MutableNone::DrawFadeQuad(ColorQuad& quad) { DrawPlainFadeQuad(*effect_, quad); }
 
-void MutableNone::DrawBorders() {
-  if (IDirect3DDevice9* d = CurrentDevice) d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  effect_->DrawBar(effect_->leftBar);
-  effect_->DrawBar(effect_->rightBar);
-  effect_->DrawBar(effect_->topBar);
-  effect_->DrawBar(effect_->bottomBar);
-}
+void MutableNone::DrawBorders() { DrawPlainBorders(*effect_); }
 
 void MutableNone::SetStretch(bool stretch) {
   effect_->stretch = stretch;
@@ -91,6 +86,16 @@ void MutableNone::ReleaseDeviceResources() {}
 
 void MutableNone::ApplyDefaultStates() { effect_->SetDefaultStates(); }
 
+void DrawPlainBorders(ZQ_LightBase& effect) {
+  if (IDirect3DDevice9* d = CurrentDevice) d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  effect.DrawBar(effect.leftBar);
+  effect.DrawBar(effect.rightBar);
+  effect.DrawBar(effect.topBar);
+  effect.DrawBar(effect.bottomBar);
+}
+
+void DrawPlainFadeQuad(ZQ_LightBase& effect, MutableLight::ColorQuad& quad) { effect.DrawBar(quad); }
+
 MutableLight* CreateMutableLight(const Slide* slide) {
   if (!slide) {
     Slide blank;
@@ -98,6 +103,7 @@ MutableLight* CreateMutableLight(const Slide* slide) {
     return new MutableNone(blank);
   }
   switch (lv::BuiltEffectModeForKind(slide->effectKind)) {
+    case lv::EffectMode::Matrix: return new MutableMatrix(*slide);
     default:
       return new MutableNone(*slide);
   }

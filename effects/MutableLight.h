@@ -8,6 +8,7 @@ struct Slide;
 struct ScreenQuad;
 struct OrthoCamera;
 class ZQ_ABObj;
+class ZQ_LightBase;
 class ZQ_NoEffectLight;
 template <class V> class ZQ_SimpleMesh;
 namespace DX_V {
@@ -75,6 +76,10 @@ class MutableNone : public MutableLight {
  private:
   ZQ_NoEffectLight* effect_ = nullptr;
 };
+
+// The plain mode's letterbox bars and fade quad, for every mode that draws them as it does.
+void DrawPlainBorders(ZQ_LightBase& effect);
+void DrawPlainFadeQuad(ZQ_LightBase& effect, MutableLight::ColorQuad& quad);
 
 // The mode for a slide (null: the plain mode on a default "[blank]" slide). Builds
 // device resources on CurrentDevice and lays out for its back buffer, which sets the

@@ -18,8 +18,21 @@ TEST(EffectKinds, KindTable) {
 }
 
 TEST(EffectKinds, ModesNotYetBuiltPlayAsPlain) {
-  for (int32_t kind = -1; kind <= 7; ++kind)
-    EXPECT_EQ(lv::BuiltEffectModeForKind(kind), EffectMode::None) << "kind " << kind;
+  const struct {
+    int32_t kind;
+    EffectMode mode;
+  } table[] = {
+      {-1, EffectMode::None},
+      {0, EffectMode::None},
+      {1, EffectMode::None},
+      {2, EffectMode::None},
+      {3, EffectMode::None},
+      {4, EffectMode::None},
+      {5, EffectMode::Matrix},
+      {6, EffectMode::None},
+      {7, EffectMode::None},
+  };
+  for (const auto& c : table) EXPECT_EQ(lv::BuiltEffectModeForKind(c.kind), c.mode) << "kind " << c.kind;
 }
 
 TEST(EffectKinds, ClassNames) {
