@@ -200,4 +200,11 @@ TEST_F(GlyphRain, StretchStartsAnEmptyGrid) {
   EXPECT_EQ(mode->Effect()->quads.quadCount, 17 * 9);
 }
 
+TEST_F(GlyphRain, TheDeviceResetsWhileTheModeLives) {
+  Start(GlyphSlide(LeftWhitePicture(), 1));
+  Step();
+  // Every buffer of the mode is managed and the map's copy is gone: nothing holds up a reset.
+  EXPECT_EQ(device_.Reset(), D3D_OK);
+}
+
 }  // namespace
