@@ -1,6 +1,7 @@
 // Composes the embedded default scene document from the assets in resources/scene/.
 // A host tool, built and run at build time:
 //   compose-scene SCENE_DIR OUT_FILE
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -82,7 +83,10 @@ void ComposeMoonlitLake(lvdoc::StoredDocument& doc, SceneAssets& assets) {
 }
 
 void ComposeSunsetSea(lvdoc::StoredDocument& doc, SceneAssets& assets) {
-  lvdoc::StoredSlide slide = BaseSlide(assets, "Sunset sea", "sunset-sea.jpg", 0);
+  // Water rings: the default grid, a drop every 3 seconds, bright highlights.
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Sunset sea", "sunset-sea.jpg", 4);
+  const int32_t rings[9] = {0, 50, 0, 20, 50, 50, 20, 90, 50};
+  std::copy(std::begin(rings), std::end(rings), slide.effect.params);
   doc.slides.push_back(std::move(slide));
 }
 
@@ -91,8 +95,19 @@ void ComposeFireflyGlade(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   doc.slides.push_back(std::move(slide));
 }
 
+// Underwater: the 2:1 picture gives a scene texture of 1024 x 512.
 void ComposeAuroraForest(lvdoc::StoredDocument& doc, SceneAssets& assets) {
-  lvdoc::StoredSlide slide = BaseSlide(assets, "Aurora forest", "aurora-forest.jpg", 0);
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Aurora forest", "aurora-forest.jpg", 1);
+  slide.effect.speed = 50;
+  doc.slides.push_back(std::move(slide));
+}
+
+// Flames along the bottom of a night valley, the band 1.5 times as wide.
+void ComposeEmberNight(lvdoc::StoredDocument& doc, SceneAssets& assets) {
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Ember night", "ember-night.jpg", 3);
+  slide.effect.speed = 50;
+  slide.effect.paramA = 0;
+  slide.effect.paramB = 1;
   doc.slides.push_back(std::move(slide));
 }
 
@@ -119,6 +134,7 @@ const SlideComposer kSlides[] = {
     ComposeSunsetSea,
     ComposeFireflyGlade,
     ComposeAuroraForest,
+    ComposeEmberNight,
     ComposeNightCity,
 };
 

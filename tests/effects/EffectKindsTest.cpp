@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using lv::EffectMode;
@@ -17,22 +19,17 @@ TEST(EffectKinds, KindTable) {
   for (const auto& c : table) EXPECT_EQ(lv::EffectModeForKind(c.kind), c.mode) << "kind " << c.kind;
 }
 
-TEST(EffectKinds, ModesNotYetBuiltPlayAsPlain) {
-  const struct {
-    int32_t kind;
-    EffectMode mode;
-  } table[] = {
-      {-1, EffectMode::None},
-      {0, EffectMode::None},
-      {1, EffectMode::None},
-      {2, EffectMode::None},
-      {3, EffectMode::None},
-      {4, EffectMode::None},
+TEST(EffectKinds, BuiltModesAndTheRestPlayAsPlain) {
+  const std::map<int32_t, EffectMode> built = {
+      {1, EffectMode::Aqua},
+      {3, EffectMode::Fire},
+      {4, EffectMode::Rings},
       {5, EffectMode::Matrix},
-      {6, EffectMode::None},
-      {7, EffectMode::None},
   };
-  for (const auto& c : table) EXPECT_EQ(lv::BuiltEffectModeForKind(c.kind), c.mode) << "kind " << c.kind;
+  for (int32_t kind = -1; kind <= 7; ++kind) {
+    const auto it = built.find(kind);
+    EXPECT_EQ(lv::BuiltEffectModeForKind(kind), it == built.end() ? EffectMode::None : it->second) << "kind " << kind;
+  }
 }
 
 TEST(EffectKinds, ClassNames) {
