@@ -20,6 +20,7 @@ EffectMode BuiltEffectModeForKind(int32_t kind) {
     case EffectMode::Rings: return EffectMode::Rings;
     case EffectMode::Fire: return EffectMode::Fire;
     case EffectMode::GlassBall: return EffectMode::GlassBall;
+    case EffectMode::Matrix: return EffectMode::Matrix;
     default: return EffectMode::None;
   }
 }

@@ -383,10 +383,7 @@ void ZQ_GlassBallLight::DrawLens() {
   d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   if (!sceneTarget1 || !savedRenderTarget) {
     // Without a scene target the slide was drawn straight onto the screen, as the plain mode does.
-    DrawBar(leftBar);
-    DrawBar(rightBar);
-    DrawBar(topBar);
-    DrawBar(bottomBar);
+    DrawPlainBorders(*this);
     return;
   }
   IDirect3DTexture9* scene = nullptr;

@@ -4,6 +4,7 @@
 #include "effects/EffectKinds.h"
 #include "effects/GlassBall.h"
 #include "effects/Flames.h"
+#include "effects/GlyphRain.h"
 #include "effects/LayoutMath.h"
 #include "effects/LightBase.h"
 #include "effects/Underwater.h"
@@ -62,13 +63,7 @@ void MutableNone::DrawBackground() {
   effect_->DrawBackground();
 }
 
-void MutableNone::DrawBorders() {
-  if (IDirect3DDevice9* d = CurrentDevice) d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  effect_->DrawBar(effect_->leftBar);
-  effect_->DrawBar(effect_->rightBar);
-  effect_->DrawBar(effect_->topBar);
-  effect_->DrawBar(effect_->bottomBar);
-}
+void MutableNone::DrawBorders() { DrawPlainBorders(*effect_); }
 
 void MutableNone::SetStretch(bool stretch) {
   effect_->stretch = stretch;
@@ -78,6 +73,14 @@ void MutableNone::SetStretch(bool stretch) {
 void MutableNone::ReleaseDeviceResources() {}
 
 void MutableNone::ApplyDefaultStates() { effect_->SetDefaultStates(); }
+
+void DrawPlainBorders(ZQ_LightBase& effect) {
+  if (IDirect3DDevice9* d = CurrentDevice) d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  effect.DrawBar(effect.leftBar);
+  effect.DrawBar(effect.rightBar);
+  effect.DrawBar(effect.topBar);
+  effect.DrawBar(effect.bottomBar);
+}
 
 MutableLight* CreateMutableLight(const Slide* slide) {
   if (!slide) {
@@ -93,6 +96,7 @@ MutableLight* CreateMutableLight(const Slide* slide) {
     case lv::EffectMode::Rings:
       return new MutableRings(*slide);
     case lv::EffectMode::Fire: return new MutableFire(*slide);
+    case lv::EffectMode::Matrix: return new MutableMatrix(*slide);
     default:
       return new MutableNone(*slide);
   }

@@ -10,6 +10,7 @@ struct Slide;
 struct ScreenQuad;
 struct OrthoCamera;
 class ZQ_ABObj;
+class ZQ_LightBase;
 class ZQ_NoEffectLight;
 template <class V> class ZQ_SimpleMesh;
 namespace DX_V {
@@ -88,6 +89,9 @@ class MutableNone : public MutableMode<ZQ_NoEffectLight> {
   void ReleaseDeviceResources() override;
   void ApplyDefaultStates() override;
 };
+
+// The plain mode's letterbox bars, for every mode that draws them as it does.
+void DrawPlainBorders(ZQ_LightBase& effect);
 
 // The mode for a slide (null: the plain mode on a default "[blank]" slide). Builds
 // device resources on CurrentDevice and lays out for its back buffer, which sets the

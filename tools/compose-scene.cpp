@@ -111,6 +111,23 @@ void ComposeEmberNight(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   doc.slides.push_back(std::move(slide));
 }
 
+// Glyph rain on black over a night city: the glyphs are as bright as the picture under them, so
+// the moon and the lit windows show through the rain; green glyphs with pale heads.
+void ComposeNightCity(lvdoc::StoredDocument& doc, SceneAssets& assets) {
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Night city", "night-city.jpg", 5);
+  lvdoc::EffectParams& e = slide.effect;
+  e.textureRefs[0].file = assets.File("glyph-strip.png");
+  e.params[0] = 16;          // cell size: 81 x 51 cells on the 1280 x 800 picture
+  e.params[1] = 50;          // density
+  e.params[2] = 40;          // flickering cells
+  e.params[3] = 0;           // full brightness
+  e.colors[0] = 0x0040ff40;  // glyphs (COLORREF 0x00BBGGRR)
+  e.colors[1] = 0x00e0ffd8;  // heads
+  e.modeParams[0] = 2;       // each stream scrolls its column or starts at a random row
+  e.modeParams[1] = 1;       // on black, brightness from the picture
+  doc.slides.push_back(std::move(slide));
+}
+
 using SlideComposer = void (*)(lvdoc::StoredDocument&, SceneAssets&);
 // A village in a glass ball on its stand, before a dark-to-light gradient; the picture sways.
 void ComposeWinterVillage(lvdoc::StoredDocument& doc, SceneAssets& assets) {
@@ -137,6 +154,7 @@ const SlideComposer kSlides[] = {
     ComposeAuroraForest,
     ComposeEmberNight,
     ComposeWinterVillage,
+    ComposeNightCity,
 };
 
 struct TrackPlan {

@@ -27,6 +27,13 @@ for name in sparkle firefly; do
   convert "$tmp/$name.pam" -strip -depth 8 "PNG32:$here/$name.png"
 done
 
+# The glyph-rain slide: a night city, 1280x800 (16:10), and the glyph strip it rains, 32x960
+# (32 slots of 30 rows, white on alpha).
+"$tmp/painter" night-city "$tmp/night-city.pam"
+convert "$tmp/night-city.pam" -strip -sampling-factor 4:2:0 -quality 88 "$here/night-city.jpg"
+"$tmp/painter" glyph-strip "$tmp/glyph-strip.pam"
+convert "$tmp/glyph-strip.pam" -strip -depth 8 "PNG32:$here/glyph-strip.png"
+
 # Slow chords of soft sine tones, tremolo and reverb, faded in and out so the loop is seamless.
 pad() {  # out seconds freq...
   local out=$1 len=$2; shift 2
