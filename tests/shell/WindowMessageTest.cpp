@@ -46,6 +46,9 @@ struct Ending {
 
 const Ending kEndings[] = {
     {"key", WM_KEYDOWN, 'A'},
+    {"alt", WM_SYSKEYDOWN, VK_MENU},
+    {"f10", WM_SYSKEYDOWN, VK_F10},
+    {"alt with a letter", WM_SYSKEYDOWN, 'X'},
     {"left button", WM_LBUTTONDOWN, 0},
     {"right button", WM_RBUTTONDOWN, 0},
     {"middle button", WM_MBUTTONDOWN, 0},
