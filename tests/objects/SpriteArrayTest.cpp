@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "document/DocResManager.h"
@@ -126,6 +127,7 @@ TEST(ParticleTest, InitDrawsOneScaleAndSizesByAspect) {
 
 TEST(AnimatedTextureTest, AdvancesAtMostOneFramePerCall) {
   AnimatedTexture<SpriteMesh> a;
+  a.textures = {nullptr, nullptr};  // failed loads still count as frames
   a.AdvanceFrame(100.0f);  // no frame times: nothing
   EXPECT_EQ(a.frameIndex, 0u);
   a.frameTimes = {0.5f, 0.5f};
@@ -138,10 +140,37 @@ TEST(AnimatedTextureTest, AdvancesAtMostOneFramePerCall) {
   EXPECT_EQ(a.frameIndex, 0u);
   a.AdvanceFrame(100.2f);
   EXPECT_EQ(a.frameIndex, 0u);
-  // More frame times than textures: the frame to draw is none, never past the list.
-  a.frameTimes = {0.1f, 0.1f, 0.1f};
+}
+
+TEST(AnimatedTextureTest, IndexWrapsToTheFramesThatHaveATexture) {
+  struct Case {
+    size_t textures;
+    std::vector<float> times;
+    std::vector<uint32_t> indices;  // after each of six steps
+  } cases[] = {
+      {2, {0.1f, 0.1f, 0.1f}, {1, 0, 1, 0, 1, 0}},  // more times than textures
+      {3, {0.1f, 0.1f}, {1, 0, 1, 0, 1, 0}},        // more textures than times
+      {3, {0.1f, 0.1f, 0.1f}, {1, 2, 0, 1, 2, 0}},
+      {0, {0.1f, 0.1f}, {0, 0, 0, 0, 0, 0}},  // nothing to draw: no step
+  };
+  for (const Case& c : cases) {
+    AnimatedTexture<SpriteMesh> a;
+    a.textures.assign(c.textures, nullptr);
+    a.frameTimes = c.times;
+    std::vector<uint32_t> seen;
+    for (int step = 1; step <= 6; ++step) {
+      a.AdvanceFrame(static_cast<float>(step));
+      seen.push_back(a.frameIndex);
+    }
+    EXPECT_EQ(seen, c.indices) << c.textures << " textures, " << c.times.size() << " times";
+  }
+  // An index left past the textures starts again at the first frame.
+  AnimatedTexture<SpriteMesh> a;
+  a.textures = {nullptr, nullptr};
+  a.frameTimes = {5.0f, 5.0f, 5.0f};
   a.frameIndex = 2;
-  EXPECT_EQ(a.CurrentTexture(), nullptr);
+  a.AdvanceFrame(1.0f);
+  EXPECT_EQ(a.frameIndex, 0u);
 }
 
 TEST(SpriteArrayTest, NewParticleDrawOrderScaleSignKind) {
@@ -438,6 +467,41 @@ TEST_F(SpriteDeviceTest, CreateObjectResolvesVersionOnePictures) {
   std::unique_ptr<ZQ_ABObj> again(d.CreateObject());
   EXPECT_EQ(d.imageKey, key);
   EXPECT_EQ(static_cast<ZQ_SpriteArrayObj*>(again.get())->textures.size(), 2u);
+}
+
+// Two pictures and three frame times: every frame drawn shows one of the two pictures,
+// never the untextured white of a frame past the last texture.
+TEST_F(SpriteDeviceTest, MoreFrameTimesThanTexturesDrawsNoUntexturedFrame) {
+  table_.reset(new ZQ_DocResManager());
+  CurrentDocResManager = table_.get();
+  PlacedSprite d;
+  d.imageKey = table_->KeyForTextureRefs(
+      {EmbeddedPicture(L"red.png", 0xFFFF0000u), EmbeddedPicture(L"green.png", 0xFF00FF00u)}, {0.1f, 0.1f, 0.1f});
+  d.count.value = 1;
+  d.size.value = 64;
+  d.placeX = 128, d.placeY = 128;
+  ZQ_SpriteArrayObj o(d.Clone());
+  ASSERT_EQ(o.textures.size(), 2u);
+  ASSERT_EQ(o.frameTimes.size(), 3u);
+  PlainSpriteRender renderer;
+  int reds = 0, greens = 0;
+  for (int frame = 1; frame <= 8; ++frame) {
+    o.Update(0.15f * static_cast<float>(frame));  // more than one frame time per update
+    EXPECT_LT(o.frameIndex, 2u) << "frame " << frame;
+    dev()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    dev()->BeginScene();
+    o.Render(renderer);
+    dev()->EndScene();
+    const lvtest::Pixels f = Frame();
+    const uint32_t centre = f.At(128, 128);
+    reds += lvtest::RgbNear(centre, 0xFF0000, 24);
+    greens += lvtest::RgbNear(centre, 0x00FF00, 24);
+    EXPECT_TRUE(lvtest::RgbNear(centre, 0xFF0000, 24) || lvtest::RgbNear(centre, 0x00FF00, 24))
+        << "frame " << frame << " index " << o.frameIndex << "; saved as "
+        << lvtest::SaveFrameForFailure(f, "frame" + std::to_string(frame));
+  }
+  EXPECT_EQ(reds, 4);
+  EXPECT_EQ(greens, 4);
 }
 
 TEST_F(SpriteDeviceTest, OverlayAndEmptySets) {
