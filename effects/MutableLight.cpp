@@ -2,8 +2,12 @@
 
 #include "document/SceneDocument.h"
 #include "effects/EffectKinds.h"
+#include "effects/GlassBall.h"
+#include "effects/Flames.h"
 #include "effects/LayoutMath.h"
 #include "effects/LightBase.h"
+#include "effects/Underwater.h"
+#include "effects/WaterRings.h"
 #include "objects/ABObj.h"
 #include "objects/ObjectConstructors.h"
 #include "render/Device.h"
@@ -40,26 +44,14 @@ void MutableLight::UpdateObjects(float now) {
 }
 
 MutableNone::MutableNone(const Slide& slide) {
-  try {
-    effect_ = ZQ_NoEffectLight::Create(L"");
-    D3DSURFACE_DESC desc = {};
-    GetBackBufferDesc(desc);
-    effect_->Resize(desc.Width, desc.Height);
-    effect_->SetBackgroundTexture(slide.background);
-    effect_->Resize(effect_->screenWidth, effect_->screenHeight);
-    ApplyDefaultStates();
-    CollectObjects(slide);
-  } catch (...) {
-    delete effect_;
-    effect_ = nullptr;
-    DeleteObjects();
-    throw;
-  }
-}
-
-MutableNone::~MutableNone() {
-  delete effect_;
-  effect_ = nullptr;
+  effect_ = ZQ_NoEffectLight::Create(L"");
+  D3DSURFACE_DESC desc = {};
+  GetBackBufferDesc(desc);
+  effect_->Resize(desc.Width, desc.Height);
+  effect_->SetBackgroundTexture(slide.background);
+  effect_->Resize(effect_->screenWidth, effect_->screenHeight);
+  ApplyDefaultStates();
+  CollectObjects(slide);
 }
 
 void MutableNone::Advance(float) {}
@@ -71,10 +63,6 @@ void MutableNone::DrawBackground() {
   }
   effect_->DrawBackground();
 }
-
-void MutableNone::DrawObjects() { effect_->RenderObjects(objects_); }
-
-void MutableNone::DrawFadeQuad(ColorQuad& quad) { effect_->DrawBar(quad); }
 
 void MutableNone::DrawBorders() {
   if (IDirect3DDevice9* d = CurrentDevice) d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -100,6 +88,13 @@ MutableLight* CreateMutableLight(const Slide* slide) {
     return new MutableNone(blank);
   }
   switch (lv::BuiltEffectModeForKind(slide->effectKind)) {
+    case lv::EffectMode::GlassBall:
+      return new MutableGlassBall(*slide);
+    case lv::EffectMode::Aqua:
+      return new MutableAqua(*slide);
+    case lv::EffectMode::Rings:
+      return new MutableRings(*slide);
+    case lv::EffectMode::Fire: return new MutableFire(*slide);
     default:
       return new MutableNone(*slide);
   }

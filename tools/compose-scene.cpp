@@ -1,6 +1,7 @@
 // Composes the embedded default scene document from the assets in resources/scene/.
 // A host tool, built and run at build time:
 //   compose-scene SCENE_DIR OUT_FILE
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -82,7 +83,10 @@ void ComposeMoonlitLake(lvdoc::StoredDocument& doc, SceneAssets& assets) {
 }
 
 void ComposeSunsetSea(lvdoc::StoredDocument& doc, SceneAssets& assets) {
-  lvdoc::StoredSlide slide = BaseSlide(assets, "Sunset sea", "sunset-sea.jpg", 0);
+  // Water rings: the default grid, a drop every 3 seconds, bright highlights.
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Sunset sea", "sunset-sea.jpg", 4);
+  const int32_t rings[9] = {0, 50, 0, 20, 50, 50, 20, 90, 50};
+  std::copy(std::begin(rings), std::end(rings), slide.effect.params);
   doc.slides.push_back(std::move(slide));
 }
 
@@ -91,17 +95,48 @@ void ComposeFireflyGlade(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   doc.slides.push_back(std::move(slide));
 }
 
+// Underwater: the 2:1 picture gives a scene texture of 1024 x 512.
 void ComposeAuroraForest(lvdoc::StoredDocument& doc, SceneAssets& assets) {
-  lvdoc::StoredSlide slide = BaseSlide(assets, "Aurora forest", "aurora-forest.jpg", 0);
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Aurora forest", "aurora-forest.jpg", 1);
+  slide.effect.speed = 50;
+  doc.slides.push_back(std::move(slide));
+}
+
+// Flames along the bottom of a night valley, the band 1.5 times as wide.
+void ComposeEmberNight(lvdoc::StoredDocument& doc, SceneAssets& assets) {
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Ember night", "ember-night.jpg", 3);
+  slide.effect.speed = 50;
+  slide.effect.paramA = 0;
+  slide.effect.paramB = 1;
   doc.slides.push_back(std::move(slide));
 }
 
 using SlideComposer = void (*)(lvdoc::StoredDocument&, SceneAssets&);
+// A village in a glass ball on its stand, before a dark-to-light gradient; the picture sways.
+void ComposeWinterVillage(lvdoc::StoredDocument& doc, SceneAssets& assets) {
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Winter village", "winter-village.jpg", 6);
+  lvdoc::EffectParams& e = slide.effect;
+  e.params[0] = 50;  // lens distance and zoom
+  e.params[1] = 0;
+  e.params[2] = 50;  // scroll speed 2
+  e.extraFlags[0] = e.extraFlags[1] = e.extraFlags[2] = 1;
+  e.colors[0] = 0x00402010;  // COLORREF: deep blue at the top
+  e.colors[1] = 0x00F0E0D0;  // pale blue at the bottom
+  e.modeParams[0] = 3;       // ping-pong sway
+  e.modeParams[1] = 0;       // the gradient behind the ball
+  e.textureRefs[0].file = assets.File("ball-highlight-a.png");
+  e.textureRefs[1].file = assets.File("ball-highlight-b.png");
+  e.textureRefs[2].file = assets.File("ball-stand.png");
+  doc.slides.push_back(std::move(slide));
+}
+
 const SlideComposer kSlides[] = {
     ComposeMoonlitLake,
     ComposeSunsetSea,
     ComposeFireflyGlade,
     ComposeAuroraForest,
+    ComposeEmberNight,
+    ComposeWinterVillage,
 };
 
 struct TrackPlan {

@@ -12,6 +12,16 @@ for name in moonlit-lake sunset-sea firefly-glade aurora-forest; do
   "$tmp/painter" "$name" "$tmp/$name.pam"
   convert "$tmp/$name.pam" -strip -sampling-factor 4:2:0 -quality 88 "$here/$name.jpg"
 done
+# The flame slide's night valley, 1620x1080 (3:2), dark along its lower edge where the flames stand.
+"$tmp/painter" ember-night "$tmp/ember-night.pam"
+convert "$tmp/ember-night.pam" -strip -sampling-factor 4:2:0 -quality 88 "$here/ember-night.jpg"
+# The glass ball's village, 1280x1024 (5:4), and its decorations: two highlights and a stand.
+"$tmp/painter" winter-village "$tmp/winter-village.pam"
+convert "$tmp/winter-village.pam" -strip -sampling-factor 4:2:0 -quality 88 "$here/winter-village.jpg"
+for name in ball-highlight-a ball-highlight-b ball-stand; do
+  "$tmp/painter" "$name" "$tmp/$name.pam"
+  convert "$tmp/$name.pam" -strip -depth 8 "PNG32:$here/$name.png"
+done
 for name in sparkle firefly; do
   "$tmp/painter" "$name" "$tmp/$name.pam"
   convert "$tmp/$name.pam" -strip -depth 8 "PNG32:$here/$name.png"
