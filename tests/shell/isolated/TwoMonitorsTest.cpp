@@ -303,15 +303,6 @@ TEST(TwoMonitors, ASlideChangeOnTheFirstUnitUsesItsOwnDevice) {
   ResourceManager* cache1 = app.Runner(1).Resources();
   const size_t cache1Pictures = cache1->ProgramImageCount() + cache1->ModuleImageCount() + cache1->FilePictureCount();
 
-  const Slide& first = runner.Document().slides[0];
-  const lv::SlideTimes t = lv::MakeSlideTimes(first.fadeInSeconds, first.displaySeconds, first.fadeOutSeconds);
-  app.time = t.fadeIn + t.display + t.fadeOut + 0.5f;
-  app.SwitchToRenderUnit(0);
-  EXPECT_EQ(table0, CurrentDocResManager);
-  ASSERT_EQ(S_OK, app.DrawFrame());
-  ASSERT_EQ(1u, runner.SlideIndex());
-  EXPECT_FALSE(app.errorPending) << std::hex << app.errorCode;
-
   IDirect3DDevice9* device0 = app.units[0].device;
   auto belongsToUnit0 = [device0](IDirect3DTexture9* texture) {
     IDirect3DDevice9* owner = nullptr;
@@ -319,19 +310,33 @@ TEST(TwoMonitors, ASlideChangeOnTheFirstUnitUsesItsOwnDevice) {
     if (owner) owner->Release();
     return owner == device0;
   };
-  auto* plain = dynamic_cast<MutableNone*>(runner.Effect());
-  ASSERT_NE(nullptr, plain) << "the second slide of the scene is no longer plain";
-  ASSERT_NE(nullptr, plain->Effect()->background.texture);
-  EXPECT_TRUE(belongsToUnit0(plain->Effect()->background.texture));
-  for (ZQ_ABObj* object : runner.Effect()->Objects()) {
-    auto* sprites = dynamic_cast<ZQ_SpriteArrayObj*>(object);
-    if (!sprites) continue;
-    for (IDirect3DTexture9* texture : sprites->textures) {
-      if (texture) {
-        EXPECT_TRUE(belongsToUnit0(texture));
+  // Slide by slide until a plain one, whose background the check can reach.
+  app.SwitchToRenderUnit(0);
+  EXPECT_EQ(table0, CurrentDocResManager);
+  bool plainSeen = false;
+  for (uint32_t next = 1; next < runner.Document().slides.size() && !plainSeen; ++next) {
+    const Slide& shown = runner.Document().slides[runner.SlideIndex()];
+    const lv::SlideTimes t = lv::MakeSlideTimes(shown.fadeInSeconds, shown.displaySeconds, shown.fadeOutSeconds);
+    app.time = runner.SlideStart() + t.fadeIn + t.display + t.fadeOut + 0.5f;
+    ASSERT_EQ(S_OK, app.DrawFrame());
+    ASSERT_EQ(next, runner.SlideIndex());
+    ASSERT_FALSE(app.errorPending) << std::hex << app.errorCode;
+    for (ZQ_ABObj* object : runner.Effect()->Objects()) {
+      auto* sprites = dynamic_cast<ZQ_SpriteArrayObj*>(object);
+      if (!sprites) continue;
+      for (IDirect3DTexture9* texture : sprites->textures) {
+        if (texture) {
+          EXPECT_TRUE(belongsToUnit0(texture)) << "slide " << next;
+        }
       }
     }
+    if (auto* plain = dynamic_cast<MutableNone*>(runner.Effect())) {
+      plainSeen = true;
+      ASSERT_NE(nullptr, plain->Effect()->background.texture);
+      EXPECT_TRUE(belongsToUnit0(plain->Effect()->background.texture)) << "slide " << next;
+    }
   }
+  EXPECT_TRUE(plainSeen) << "no plain slide after the first";
   EXPECT_EQ(cache1Pictures, cache1->ProgramImageCount() + cache1->ModuleImageCount() + cache1->FilePictureCount());
   app.StopSaver();
   CloseWindows(app);
