@@ -16,7 +16,8 @@ EffectMode EffectModeForKind(int32_t kind) {
 
 EffectMode BuiltEffectModeForKind(int32_t kind) {
   switch (EffectModeForKind(kind)) {
-    // Aqua, Lake, Fire, Rings, Matrix and GlassBall join here as their classes land.
+    // Aqua, Fire, Rings, Matrix and GlassBall join here as their classes land.
+    case EffectMode::Lake: return EffectMode::Lake;
     default: return EffectMode::None;
   }
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "render/ScreenQuad.h"
+
 namespace lv {
 
 // An axis-aligned rectangle in back-buffer pixels, [x0, x1) x [y0, y1).
@@ -44,5 +46,12 @@ OrthoMatrices ComputeOrthoMatrices(float viewWidth, float viewHeight, float quad
 // 1000, with milliseconds): a static object with its state flag set shows them fully,
 // one without pulses slowly between 48 and 255, a moving one quickly between 96 and 165.
 uint32_t HighlightAlpha(float t, bool isStatic, bool stateFlag);
+
+// The lake region of a picture quad for a lake covering fraction L of its height from the
+// bottom, showing the band of the same height above it upside down: the top edge at
+// y = B - L (B - T) with v = vT + (1 - L)(vB - vT), the bottom edge at B with
+// v = vT + (1 - 2L)(vB - vT); x and u stay. Single precision, in the original's order.
+// L = 0 gives a region of zero height; L must stay below 1.
+ScreenQuad MirrorQuad(const ScreenQuad& quad, float L);
 
 }  // namespace lv

@@ -2,6 +2,7 @@
 
 #include "document/SceneDocument.h"
 #include "effects/EffectKinds.h"
+#include "effects/LakeReflection.h"
 #include "effects/LayoutMath.h"
 #include "effects/LightBase.h"
 #include "objects/ABObj.h"
@@ -98,6 +99,7 @@ MutableLight* CreateMutableLight(const Slide* slide) {
     return new MutableNone(blank);
   }
   switch (lv::BuiltEffectModeForKind(slide->effectKind)) {
+    case lv::EffectMode::Lake: return new MutableLake(*slide);
     default:
       return new MutableNone(*slide);
   }

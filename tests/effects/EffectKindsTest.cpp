@@ -17,9 +17,19 @@ TEST(EffectKinds, KindTable) {
   for (const auto& c : table) EXPECT_EQ(lv::EffectModeForKind(c.kind), c.mode) << "kind " << c.kind;
 }
 
-TEST(EffectKinds, ModesNotYetBuiltPlayAsPlain) {
-  for (int32_t kind = -1; kind <= 7; ++kind)
-    EXPECT_EQ(lv::BuiltEffectModeForKind(kind), EffectMode::None) << "kind " << kind;
+TEST(EffectKinds, BuiltModesPlayAsThemselvesTheOthersAsPlain) {
+  const struct {
+    int32_t kind;
+    EffectMode mode;
+  } built[] = {
+      {2, EffectMode::Lake},
+  };
+  for (int32_t kind = -1; kind <= 7; ++kind) {
+    EffectMode expected = EffectMode::None;
+    for (const auto& b : built)
+      if (b.kind == kind) expected = b.mode;
+    EXPECT_EQ(lv::BuiltEffectModeForKind(kind), expected) << "kind " << kind;
+  }
 }
 
 TEST(EffectKinds, ClassNames) {
