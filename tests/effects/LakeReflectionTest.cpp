@@ -61,6 +61,20 @@ int Differing(const lvtest::Pixels& a, const lvtest::Pixels& b, unsigned y0, uns
   return n;
 }
 
+// The scene document built into the saver ("DDS" 107 of Lumenvale.scr); empty without it.
+lvdoc::Bytes SaverScene() {
+  lvdoc::Bytes bytes;
+  HMODULE module = LoadLibraryExW((lvtest::ExecutableFolder() + L"..\\Lumenvale.scr").c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!module) return bytes;
+  if (HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(107), L"DDS")) {
+    const uint8_t* p = static_cast<const uint8_t*>(LockResource(LoadResource(module, res)));
+    if (p) bytes.assign(p, p + SizeofResource(module, res));
+  }
+  FreeLibrary(module);
+  return bytes;
+}
+
 class LakeReflection : public lvtest::DeviceTest {
  protected:
   LakeReflection() : lvtest::DeviceTest(kW, kH) {}
@@ -174,6 +188,22 @@ TEST_F(LakeReflection, TintsAndShoreBandFromTheSlide) {
   EXPECT_EQ(s[3].x, 256.0f);
   lake->lakeTint.UnlockVertices();
   lake->shoreTint.UnlockVertices();
+}
+
+TEST_F(LakeReflection, DefaultSceneLakeSlideMirrorsItsShore) {
+  const lvdoc::Bytes scene = SaverScene();
+  ASSERT_FALSE(scene.empty()) << "build Lumenvale.scr first";
+  lvfx::StartOn(runner, scene, 0.0f);
+  const Slide* slide = nullptr;
+  for (const Slide& s : runner.Document().slides)
+    if (s.effectKind == 2 && !slide) slide = &s;
+  ASSERT_NE(slide, nullptr) << "the default scene has a lake slide";
+  const lvtest::Pixels lake = Lake(*slide, 1.0f), plain = Plain(*slide);
+  // The 16:9 picture spans y 24 to 168 on 256 x 192; the waterline lies at 0.64 of it, y 116.
+  float rgb[3];
+  lake.MeanRgb(0, 120, kW, 166, rgb);
+  EXPECT_GT(rgb[0] + rgb[1] + rgb[2], 30.0f) << lvtest::SaveFrameForFailure(lake, "lake");
+  EXPECT_GT(Differing(lake, plain, 120, 166), 256 * 46 / 4) << lvtest::SaveFrameForFailure(lake, "lake");
 }
 
 }  // namespace
