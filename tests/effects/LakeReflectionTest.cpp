@@ -190,6 +190,32 @@ TEST_F(LakeReflection, TintsAndShoreBandFromTheSlide) {
   lake->shoreTint.UnlockVertices();
 }
 
+TEST_F(LakeReflection, ArrayMeshesLeaveTheWorldIdentityAndNoCulling) {
+  const Slide& slide = Load(StripeAboveWaterline(), LakeParams(34, 0));
+  MutableLake mode(slide);
+  // A mesh with buffers and one child frame away from the origin: the shared routine leaves
+  // the child's world matrix set.
+  ZQ_ABRender::ArrayMesh mesh;
+  ASSERT_HRESULT_SUCCEEDED(mesh.CreateVertexBuffer(4));
+  ASSERT_HRESULT_SUCCEEDED(mesh.CreateIndexBuffer(6));
+  mesh.primitiveType = D3DPT_TRIANGLELIST;
+  mesh.triangleCount = 2;
+  ZQ_Frame child;
+  D3DXMatrixTranslation(&child.rest, 40, 50, 0);
+  mesh.AddChild(&child);
+  child.UpdateTransforms(nullptr);
+  ASSERT_TRUE(SUCCEEDED(dev()->BeginScene()));
+  mode.Effect()->renderer->Render3DArray(mesh);
+  dev()->EndScene();
+  D3DXMATRIX world, identity;
+  dev()->GetTransform(D3DTS_WORLD, &world);
+  D3DXMatrixIdentity(&identity);
+  EXPECT_EQ(world, identity);
+  DWORD cull = 0;
+  dev()->GetRenderState(D3DRS_CULLMODE, &cull);
+  EXPECT_EQ(cull, DWORD(D3DCULL_NONE));
+}
+
 TEST_F(LakeReflection, DefaultSceneLakeSlideMirrorsItsShore) {
   const lvdoc::Bytes scene = SaverScene();
   ASSERT_FALSE(scene.empty()) << "build Lumenvale.scr first";
