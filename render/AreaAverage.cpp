@@ -37,7 +37,7 @@ uint8_t RoundChannel(float c) {
   return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-// Pixels of a system-memory A8R8G8B8 surface.
+// Pixels of a lockable 32-bit surface.
 bool ReadPixels(IDirect3DSurface9* surface, uint32_t width, uint32_t height, std::vector<uint32_t>& out) {
   D3DLOCKED_RECT r;
   if (FAILED(surface->LockRect(&r, nullptr, D3DLOCK_READONLY))) return false;
@@ -89,31 +89,56 @@ std::vector<uint32_t> AreaAverageResize(const std::vector<uint32_t>& src, uint32
   return result;
 }
 
+bool ReadTopLevelPixels(IDirect3DTexture9* texture, std::vector<uint32_t>& out, uint32_t& width, uint32_t& height) {
+  D3DSURFACE_DESC desc;
+  if (!texture || FAILED(texture->GetLevelDesc(0, &desc))) return false;
+  width = desc.Width;
+  height = desc.Height;
+  const D3DFORMAT format = desc.Format;
+  if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 || format == D3DFMT_L8) {
+    D3DLOCKED_RECT r;
+    if (FAILED(texture->LockRect(0, &r, nullptr, D3DLOCK_READONLY))) return false;
+    out.resize(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y) {
+      const uint8_t* row = static_cast<const uint8_t*>(r.pBits) + size_t(y) * r.Pitch;
+      uint32_t* to = &out[size_t(y) * width];
+      if (format == D3DFMT_L8) {
+        for (uint32_t x = 0; x < width; ++x) to[x] = 0xff000000u | (uint32_t(row[x]) * 0x010101u);
+      } else {
+        std::memcpy(to, row, width * 4u);
+        if (format == D3DFMT_X8R8G8B8)
+          for (uint32_t x = 0; x < width; ++x) to[x] |= 0xff000000u;
+      }
+    }
+    texture->UnlockRect(0);
+    return true;
+  }
+  IDirect3DDevice9* device = CurrentDevice;
+  if (!device) return false;
+  IDirect3DSurface9* from = nullptr;
+  IDirect3DSurface9* plain = nullptr;
+  // A same-size load without filter is exact.
+  const bool read =
+      SUCCEEDED(texture->GetSurfaceLevel(0, &from)) &&
+      SUCCEEDED(device->CreateOffscreenPlainSurface(width, height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &plain,
+                                                    nullptr)) &&
+      SUCCEEDED(D3DXLoadSurfaceFromSurface(plain, nullptr, nullptr, from, nullptr, nullptr, D3DX_FILTER_NONE, 0)) &&
+      ReadPixels(plain, width, height, out);
+  SafeRelease(&plain);
+  SafeRelease(&from);
+  return read;
+}
+
 IDirect3DTexture9* CopyTextureAreaAveraged(UINT width, UINT height, IDirect3DTexture9* source, D3DFORMAT format) {
   IDirect3DDevice9* device = CurrentDevice;
   if (!source || !device) return nullptr;
-  D3DSURFACE_DESC desc;
-  if (FAILED(source->GetLevelDesc(0, &desc))) return nullptr;
 
-  // The source's top level as plain pixels (a same-size load without filter is exact).
   std::vector<uint32_t> pixels;
-  {
-    IDirect3DSurface9* from = nullptr;
-    IDirect3DSurface9* plain = nullptr;
-    bool read = SUCCEEDED(source->GetSurfaceLevel(0, &from)) &&
-                SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8,
-                                                              D3DPOOL_SYSTEMMEM, &plain, nullptr)) &&
-                SUCCEEDED(D3DXLoadSurfaceFromSurface(plain, nullptr, nullptr, from, nullptr, nullptr,
-                                                     D3DX_FILTER_NONE, 0)) &&
-                ReadPixels(plain, desc.Width, desc.Height, pixels);
-    SafeRelease(&plain);
-    SafeRelease(&from);
-    if (!read) return nullptr;
-  }
+  uint32_t w = 0, h = 0;
+  if (!ReadTopLevelPixels(source, pixels, w, h)) return nullptr;
 
   IDirect3DTexture9* copy = nullptr;
   if (FAILED(D3DXCreateTexture(device, width, height, 0, 0, format, D3DPOOL_MANAGED, &copy)) || !copy) return nullptr;
-  uint32_t w = desc.Width, h = desc.Height;
   bool ok = true;
   for (DWORD level = 0; ok && level < copy->GetLevelCount(); ++level) {
     D3DSURFACE_DESC to;
@@ -122,14 +147,18 @@ IDirect3DTexture9* CopyTextureAreaAveraged(UINT width, UINT height, IDirect3DTex
     pixels = AreaAverageResize(pixels, w, h, to.Width, to.Height);
     w = to.Width;
     h = to.Height;
-    IDirect3DSurface9* plain = nullptr;
     IDirect3DSurface9* target = nullptr;
-    ok = !pixels.empty() &&
-         SUCCEEDED(device->CreateOffscreenPlainSurface(w, h, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &plain, nullptr)) &&
-         WritePixels(plain, w, h, pixels) && SUCCEEDED(copy->GetSurfaceLevel(level, &target)) &&
-         SUCCEEDED(LoadSurfaceFromSurfaceSigned(target, plain, D3DX_FILTER_NONE));
+    ok = !pixels.empty() && SUCCEEDED(copy->GetSurfaceLevel(level, &target));
+    if (ok && (to.Format == D3DFMT_A8R8G8B8 || to.Format == D3DFMT_X8R8G8B8)) {
+      ok = WritePixels(target, w, h, pixels);
+    } else if (ok) {
+      // Other formats through a plain surface and the conversion every copy uses.
+      IDirect3DSurface9* plain = nullptr;
+      ok = SUCCEEDED(device->CreateOffscreenPlainSurface(w, h, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &plain, nullptr)) &&
+           WritePixels(plain, w, h, pixels) && SUCCEEDED(LoadSurfaceFromSurfaceSigned(target, plain, D3DX_FILTER_NONE));
+      SafeRelease(&plain);
+    }
     SafeRelease(&target);
-    SafeRelease(&plain);
   }
   if (!ok) SafeRelease(&copy);
   return copy;

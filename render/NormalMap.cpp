@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/AreaAverage.h"
 #include "render/Device.h"
 #include "render/SafeRelease.h"
 
@@ -13,33 +14,6 @@ namespace lv {
 namespace {
 
 int8_t NormalComponent(float n) { return int8_t(std::lround(127.0f * n)); }
-
-// The red channel of the picture's top level, read through a system-memory A8R8G8B8
-// surface (a grey L8 picture reads as R = G = B).
-bool ReadRedChannel(IDirect3DTexture9* picture, uint32_t width, uint32_t height, std::vector<uint8_t>& out) {
-  IDirect3DDevice9* device = CurrentDevice;
-  if (!device) return false;
-  IDirect3DSurface9* from = nullptr;
-  IDirect3DSurface9* plain = nullptr;
-  bool ok = SUCCEEDED(picture->GetSurfaceLevel(0, &from)) &&
-            SUCCEEDED(device->CreateOffscreenPlainSurface(width, height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &plain,
-                                                          nullptr)) &&
-            SUCCEEDED(D3DXLoadSurfaceFromSurface(plain, nullptr, nullptr, from, nullptr, nullptr, D3DX_FILTER_NONE, 0));
-  D3DLOCKED_RECT r;
-  if (ok && SUCCEEDED(plain->LockRect(&r, nullptr, D3DLOCK_READONLY))) {
-    out.resize(size_t(width) * height);
-    for (uint32_t y = 0; y < height; ++y) {
-      const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(r.pBits) + size_t(y) * r.Pitch);
-      for (uint32_t x = 0; x < width; ++x) out[size_t(y) * width + x] = uint8_t(row[x] >> 16);
-    }
-    plain->UnlockRect();
-  } else {
-    ok = false;
-  }
-  SafeRelease(&plain);
-  SafeRelease(&from);
-  return ok;
-}
 
 }  // namespace
 
@@ -76,27 +50,29 @@ std::vector<int8_t> LakeNormalMapTexels(const std::vector<uint8_t>& heights, uin
 IDirect3DTexture9* BuildLakeNormalMap(IDirect3DTexture9* picture, float amplitude, float flattening) {
   IDirect3DDevice9* device = CurrentDevice;
   if (!picture || !device) return nullptr;
-  D3DSURFACE_DESC desc;
-  if (FAILED(picture->GetLevelDesc(0, &desc))) return nullptr;
-  std::vector<uint8_t> heights;
-  if (!ReadRedChannel(picture, desc.Width, desc.Height, heights)) return nullptr;
-  const std::vector<int8_t> texels = LakeNormalMapTexels(heights, desc.Width, desc.Height, amplitude, flattening);
+  // The red channel of the top level (a grey L8 picture reads as R = G = B).
+  std::vector<uint32_t> pixels;
+  uint32_t width = 0, height = 0;
+  if (!ReadTopLevelPixels(picture, pixels, width, height)) return nullptr;
+  std::vector<uint8_t> heights(pixels.size());
+  for (size_t i = 0; i < pixels.size(); ++i) heights[i] = uint8_t(pixels[i] >> 16);
+  const std::vector<int8_t> texels = LakeNormalMapTexels(heights, width, height, amplitude, flattening);
   if (texels.empty()) return nullptr;
 
   IDirect3DTexture9* map = nullptr;
-  if (FAILED(D3DXCreateTexture(device, desc.Width, desc.Height, 1, 0, D3DFMT_V8U8, D3DPOOL_MANAGED, &map)) || !map)
+  if (FAILED(D3DXCreateTexture(device, width, height, 1, 0, D3DFMT_V8U8, D3DPOOL_MANAGED, &map)) || !map)
     return nullptr;
   D3DSURFACE_DESC made;
   D3DLOCKED_RECT r;
   // D3DX may round the size; the map is only of use at the picture's own.
-  if (FAILED(map->GetLevelDesc(0, &made)) || made.Width != desc.Width || made.Height != desc.Height ||
+  if (FAILED(map->GetLevelDesc(0, &made)) || made.Width != width || made.Height != height ||
       FAILED(map->LockRect(0, &r, nullptr, 0))) {
     SafeRelease(&map);
     return nullptr;
   }
-  for (uint32_t y = 0; y < desc.Height; ++y) {
+  for (uint32_t y = 0; y < height; ++y) {
     int8_t* row = reinterpret_cast<int8_t*>(static_cast<uint8_t*>(r.pBits) + size_t(y) * r.Pitch);
-    std::copy_n(&texels[size_t(y) * desc.Width * 2], desc.Width * 2, row);
+    std::copy_n(&texels[size_t(y) * width * 2], width * 2, row);
   }
   map->UnlockRect(0);
   return map;

@@ -1,6 +1,8 @@
 // Area-average resampling, and the copies made with it on a device.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "render/AreaAverage.h"
 #include "render/MeshLayers.h"
 #include "render/QuadBuilders.h"
@@ -72,6 +74,63 @@ TEST_F(AreaAverageDevice, StripesShrinkToTheirMeanOnEveryLevel) {
   EXPECT_TRUE(lvtest::RgbNear(row[2], 0xffffff, 0));
   quad.secondTexture->UnlockRect(0);
   EXPECT_EQ(src->Release(), 0u) << "the copies keep no reference on their source";
+}
+
+// A managed 4 x 2 texture of the format with every texel's bytes set to texel (its low bytes).
+IDirect3DTexture9* Filled(IDirect3DDevice9* dev, D3DFORMAT format, uint32_t texel, unsigned bytes) {
+  IDirect3DTexture9* t = nullptr;
+  if (FAILED(dev->CreateTexture(4, 2, 1, 0, format, D3DPOOL_MANAGED, &t, nullptr))) return nullptr;
+  D3DLOCKED_RECT r;
+  if (SUCCEEDED(t->LockRect(0, &r, nullptr, 0))) {
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x) std::memcpy(static_cast<uint8_t*>(r.pBits) + y * r.Pitch + x * bytes, &texel, bytes);
+    t->UnlockRect(0);
+  }
+  return t;
+}
+
+TEST_F(AreaAverageDevice, TopLevelPixelsOfEachFormat) {
+  const struct {
+    D3DFORMAT format;
+    uint32_t texel;
+    unsigned bytes;
+    uint32_t pixel;
+  } cases[] = {{D3DFMT_A8R8G8B8, 0x80c86432, 4, 0x80c86432},
+               {D3DFMT_X8R8G8B8, 0x00c86432, 4, 0xffc86432},
+               {D3DFMT_L8, 0x64, 1, 0xff646464},
+               {D3DFMT_R5G6B5, 0xf800, 2, 0xffff0000}};  // through D3DX
+  for (const auto& c : cases) {
+    IDirect3DTexture9* t = Filled(dev(), c.format, c.texel, c.bytes);
+    ASSERT_NE(t, nullptr) << c.format;
+    std::vector<uint32_t> pixels;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(lv::ReadTopLevelPixels(t, pixels, w, h)) << c.format;
+    EXPECT_EQ(w, 4u);
+    EXPECT_EQ(h, 2u);
+    EXPECT_EQ(pixels, std::vector<uint32_t>(8, c.pixel)) << c.format;
+    t->Release();
+  }
+  std::vector<uint32_t> pixels;
+  uint32_t w = 0, h = 0;
+  EXPECT_FALSE(lv::ReadTopLevelPixels(nullptr, pixels, w, h));
+}
+
+TEST_F(AreaAverageDevice, CopyIntoAnotherFormatConverts) {
+  // Red 200, green 100 in V8U8: U 72, V -27, as every signed copy converts.
+  IDirect3DTexture9* src = Filled(dev(), D3DFMT_X8R8G8B8, 0x00c86432, 4);
+  ASSERT_NE(src, nullptr);
+  IDirect3DTexture9* bump = lv::CopyTextureAreaAveraged(8, 8, src, D3DFMT_V8U8);
+  ASSERT_NE(bump, nullptr);
+  D3DSURFACE_DESC desc;
+  bump->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Format, D3DFMT_V8U8);
+  D3DLOCKED_RECT r;
+  ASSERT_HRESULT_SUCCEEDED(bump->LockRect(0, &r, nullptr, D3DLOCK_READONLY));
+  EXPECT_EQ(static_cast<const int8_t*>(r.pBits)[0], 72);
+  EXPECT_EQ(static_cast<const int8_t*>(r.pBits)[1], -27);
+  bump->UnlockRect(0);
+  bump->Release();
+  src->Release();
 }
 
 }  // namespace
