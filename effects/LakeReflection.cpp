@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 
 #include "document/SceneDocument.h"
 #include "effects/LakeMath.h"
@@ -29,15 +30,11 @@ DWORD FloatBits(float f) {
 // ---------------------------------------------------------------- effect object
 
 FakeLake2D* FakeLake2D::Create(const std::wstring& backgroundName, uint32_t bumpPictureId, float level) {
-  FakeLake2D* lake = new FakeLake2D();
-  try {
-    lake->renderer = new ZQ_ABRenderImpl<FakeLake2D>(lake);
-    lake->Setup(backgroundName, bumpPictureId, level);
-  } catch (...) {
-    delete lake;
-    throw;
-  }
-  return lake;
+  // Owned until built, so a failed build leaks nothing.
+  std::unique_ptr<FakeLake2D> lake(new FakeLake2D());
+  lake->renderer = new ZQ_ABRenderImpl<FakeLake2D>(lake.get());
+  lake->Setup(backgroundName, bumpPictureId, level);
+  return lake.release();
 }
 
 void FakeLake2D::Setup(const std::wstring& backgroundName, uint32_t id, float level) {
@@ -244,83 +241,64 @@ void ZQ_ABRenderImpl<FakeLake2D>::Render3DArray(ArrayMesh& mesh) {
 // ---------------------------------------------------------------- mode
 
 MutableLake::MutableLake(const Slide& slide, uint32_t bumpPictureId) {
-  try {
-    effect_ = FakeLake2D::Create(L"", bumpPictureId, 0.33f);
-    D3DSURFACE_DESC desc = {};
-    GetBackBufferDesc(desc);
-    effect_->Layout(desc.Width, desc.Height);
-    effect_->SetBackgroundTexture(slide.background);
-    SetResizedSecondTexture(effect_->copySizeShift, effect_->bumpQuad, effect_->background.texture);
-    effect_->Layout(effect_->screenWidth, effect_->screenHeight);
-    effect_->SetLevel(lv::LakeLevelForParam(slide.paramA));
+  effect_ = FakeLake2D::Create(L"", bumpPictureId, 0.33f);
+  D3DSURFACE_DESC desc = {};
+  GetBackBufferDesc(desc);
+  effect_->Layout(desc.Width, desc.Height);
+  effect_->SetBackgroundTexture(slide.background);
+  SetResizedSecondTexture(effect_->copySizeShift, effect_->bumpQuad, effect_->background.texture);
+  effect_->Layout(effect_->screenWidth, effect_->screenHeight);
+  effect_->SetLevel(lv::LakeLevelForParam(slide.paramA));
 
-    const uint32_t rgb = lv::ColorRefToRgb(slide.colors[0]);
-    SetQuadRgb(effect_->lakeTint, rgb);
-    SetQuadRgb(effect_->shoreTint, rgb);
+  const uint32_t rgb = lv::ColorRefToRgb(slide.colors[0]);
+  SetQuadRgb(effect_->lakeTint, rgb);
+  SetQuadRgb(effect_->shoreTint, rgb);
 
-    // Stored parameters are unsigned; products in double, compared exactly as floats.
-    const auto param = [&slide](int i) { return static_cast<double>(static_cast<uint32_t>(slide.params[i])); };
-    float t = static_cast<float>(param(0) * 0.01 * 0.8);
-    if (t != effect_->tintLevel) {
-      effect_->tintLevel = t;
-      effect_->UpdateTintAlphas();
-    }
-    if (slide.params[1] != effect_->shoreBand) {
-      effect_->shoreBand = slide.params[1];
-      effect_->Layout(effect_->screenWidth, effect_->screenHeight);
-    }
-    t = static_cast<float>(param(2) * 0.01);
-    if (t != effect_->tintFade) {
-      effect_->tintFade = t;
-      effect_->UpdateTintAlphas();
-    }
-    t = static_cast<float>(param(3));
-    if (t != effect_->normalAmplitude) {
-      effect_->normalAmplitude = t;
-      effect_->BuildNormalMap();
-    }
-    t = static_cast<float>(param(4) * 0.01);
-    if (t != effect_->farFlattening) {
-      effect_->farFlattening = t;
-      effect_->BuildNormalMap();
-    }
-    SetLakePlaneTexCoords(effect_->lakePlane, static_cast<float>(param(5) * 0.01));
-    if (slide.modeParams[0] != effect_->copySizeShift) {
-      effect_->copySizeShift = slide.modeParams[0];
-      SetResizedSecondTexture(effect_->copySizeShift, effect_->bumpQuad, effect_->background.texture);
-    }
-    ApplyDefaultStates();
-    CollectObjects(slide);
-  } catch (...) {
-    delete effect_;
-    effect_ = nullptr;
-    DeleteObjects();
-    throw;
+  // Stored parameters are unsigned; products in double, compared exactly as floats.
+  const auto param = [&slide](int i) { return static_cast<double>(static_cast<uint32_t>(slide.params[i])); };
+  float t = static_cast<float>(param(0) * 0.01 * 0.8);
+  if (t != effect_->tintLevel) {
+    effect_->tintLevel = t;
+    effect_->UpdateTintAlphas();
   }
-}
-
-MutableLake::~MutableLake() {
-  delete effect_;
-  effect_ = nullptr;
+  if (slide.params[1] != effect_->shoreBand) {
+    effect_->shoreBand = slide.params[1];
+    effect_->Layout(effect_->screenWidth, effect_->screenHeight);
+  }
+  t = static_cast<float>(param(2) * 0.01);
+  if (t != effect_->tintFade) {
+    effect_->tintFade = t;
+    effect_->UpdateTintAlphas();
+  }
+  t = static_cast<float>(param(3));
+  if (t != effect_->normalAmplitude) {
+    effect_->normalAmplitude = t;
+    effect_->BuildNormalMap();
+  }
+  t = static_cast<float>(param(4) * 0.01);
+  if (t != effect_->farFlattening) {
+    effect_->farFlattening = t;
+    effect_->BuildNormalMap();
+  }
+  SetLakePlaneTexCoords(effect_->lakePlane, static_cast<float>(param(5) * 0.01));
+  if (slide.modeParams[0] != effect_->copySizeShift) {
+    effect_->copySizeShift = slide.modeParams[0];
+    SetResizedSecondTexture(effect_->copySizeShift, effect_->bumpQuad, effect_->background.texture);
+  }
+  ApplyDefaultStates();
+  CollectObjects(slide);
 }
 
 void MutableLake::Advance(float t) { effect_->Advance(t); }
 
 void MutableLake::DrawBackground() { effect_->Draw(); }
 
-void MutableLake::DrawObjects() { effect_->RenderObjects(objects_); }
-
 void MutableLake::DrawFadeQuad(ColorQuad& quad) {
   if (IDirect3DDevice9* d = CurrentDevice) d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
   effect_->DrawBar(quad);
 }
 
-void MutableLake::DrawBorders() {
-  effect_->DrawBar(effect_->leftBar);
-  effect_->DrawBar(effect_->rightBar);
-  effect_->DrawBar(effect_->topBar);
-  effect_->DrawBar(effect_->bottomBar);
-}
+void MutableLake::DrawBorders() { DrawPlainBorders(*effect_); }
 
 void MutableLake::SetStretch(bool stretch) {
   effect_->stretch = stretch;

@@ -62,23 +62,16 @@ template <>
 void ZQ_ABRenderImpl<FakeLake2D>::Render3DArray(ArrayMesh& mesh);
 
 // Effect kind 2.
-class MutableLake : public MutableLight {
+class MutableLake : public MutableMode<FakeLake2D> {
  public:
   // bumpPictureId other than the ripple picture: for tests of a missing picture.
   explicit MutableLake(const Slide& slide, uint32_t bumpPictureId = kLakeRipplePictureId);
-  ~MutableLake() override;
 
   void Advance(float t) override;
   void DrawBackground() override;
-  void DrawObjects() override;
   void DrawFadeQuad(ColorQuad& quad) override;
   void DrawBorders() override;
   void SetStretch(bool stretch) override;
   void ReleaseDeviceResources() override;
   void ApplyDefaultStates() override;
-
-  FakeLake2D* Effect() const { return effect_; }
-
- private:
-  FakeLake2D* effect_ = nullptr;
 };

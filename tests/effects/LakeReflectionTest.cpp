@@ -61,20 +61,6 @@ int Differing(const lvtest::Pixels& a, const lvtest::Pixels& b, unsigned y0, uns
   return n;
 }
 
-// The scene document built into the saver ("DDS" 107 of Lumenvale.scr); empty without it.
-lvdoc::Bytes SaverScene() {
-  lvdoc::Bytes bytes;
-  HMODULE module = LoadLibraryExW((lvtest::ExecutableFolder() + L"..\\Lumenvale.scr").c_str(), nullptr,
-                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  if (!module) return bytes;
-  if (HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(107), L"DDS")) {
-    const uint8_t* p = static_cast<const uint8_t*>(LockResource(LoadResource(module, res)));
-    if (p) bytes.assign(p, p + SizeofResource(module, res));
-  }
-  FreeLibrary(module);
-  return bytes;
-}
-
 class LakeReflection : public lvtest::DeviceTest {
  protected:
   LakeReflection() : lvtest::DeviceTest(kW, kH) {}
@@ -217,7 +203,7 @@ TEST_F(LakeReflection, ArrayMeshesLeaveTheWorldIdentityAndNoCulling) {
 }
 
 TEST_F(LakeReflection, DefaultSceneLakeSlideMirrorsItsShore) {
-  const lvdoc::Bytes scene = SaverScene();
+  const std::vector<uint8_t> scene = lvfx::DefaultSceneBytes();
   ASSERT_FALSE(scene.empty()) << "build Lumenvale.scr first";
   lvfx::StartOn(runner, scene, 0.0f);
   const Slide* slide = nullptr;

@@ -3,6 +3,7 @@
 // wait, a look at its windows and a kill that always happens.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace lvtest {
 // What the screen shows in the window's client area (read from the screen, so covered
 // parts show what covers them).
 Pixels CaptureClientArea(HWND window);
+// The whole window (frame and caption included), after it has painted.
+Pixels CaptureWindow(HWND window);
+// How many different colours a frame has.
+size_t DistinctColours(const Pixels& frame);
 
 // The scene is on the screen: many colours (the error screen and a black window have a
 // few), sampled on a grid.
@@ -20,6 +25,9 @@ bool LooksDrawn(const Pixels& frame);
 
 // <build>\Lumenvale.scr, beside the folder of the test executables.
 std::wstring SaverPath();
+
+// The scene document ("DDS" 107) a built saver carries; empty when it has none or cannot be read.
+std::vector<uint8_t> SceneDocumentOf(const std::wstring& exe = SaverPath());
 
 // The text of the class name of a window.
 std::wstring WindowClassName(HWND window);
