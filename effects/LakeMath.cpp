@@ -39,8 +39,4 @@ BumpMatrix LakeBumpMatrix(float t) {
   return {c, -turn, turn, c};
 }
 
-uint32_t ColorRefToRgb(uint32_t colorRef) {
-  return ((colorRef & 0xffu) << 16) | (colorRef & 0xff00u) | ((colorRef >> 16) & 0xffu);
-}
-
 }  // namespace lv

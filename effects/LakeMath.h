@@ -3,6 +3,8 @@
 // band, the tint alphas, the turning bump matrix and the tint colour.
 #include <cstdint>
 
+#include "render/ColorRef.h"
+
 namespace lv {
 
 // Fraction of the picture height the lake covers: (100 - paramA) x 0.005 with paramA held
@@ -29,7 +31,5 @@ struct BumpMatrix {
 };
 BumpMatrix LakeBumpMatrix(float t);
 
-// A stored 0x00BBGGRR colour as 0x00RRGGBB.
-uint32_t ColorRefToRgb(uint32_t colorRef);
 
 }  // namespace lv
