@@ -6,3 +6,8 @@ if(TARGET lv_tests_effects)
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:lv_tests_effects> ${LV_TEST_BIN_DIR}/no-tarnvel/
     VERBATIM)
 endif()
+
+# The meshes of the document fixtures (quad.x) are read by the array draw tests.
+if(TARGET lv_tests_effects AND TARGET lv_document_fixtures)
+  add_dependencies(lv_tests_effects lv_document_fixtures)
+endif()
