@@ -1,5 +1,6 @@
-// Frame cost of each slide of the default scene against drawing only its background, and
-// the saver's start-up against a bare windowed Direct3D 9 program. Ratios of medians, one run.
+// Frame cost of each slide of the default scene against the plain mode drawing only that slide's
+// background, and the saver's start-up against a bare windowed Direct3D 9 program. Ratios of
+// medians, one run.
 //   bench_StartupAndFrames.exe            (the saver Lumenvale.scr is found beside tests\)
 //   bench_StartupAndFrames.exe --bare     the bare program the start-up is compared with
 #include <windows.h>
@@ -12,10 +13,12 @@
 #include <vector>
 
 #include "document/SceneDocument.h"
+#include "effects/EffectKinds.h"
 #include "effects/MutableLight.h"
 #include "effects/ScreenRunner.h"
 #include "effects/SlideTiming.h"
 #include "render/Device.h"
+#include "shell/Settings.h"
 #include "bench/BenchTools.h"
 #include "support/DeviceFixture.h"
 #include "support/SaverProcess.h"
@@ -46,6 +49,73 @@ void Finish(IDirect3DDevice9* device) {
   query->Release();
 }
 
+// Each mode's target for its frame against the plain background frame of the same slide.
+double FrameBound(lv::EffectMode mode) {
+  switch (mode) {
+    case lv::EffectMode::None: return 1.5;
+    case lv::EffectMode::Aqua: return 3.0;
+    case lv::EffectMode::Lake: return 1.6;
+    case lv::EffectMode::Fire: return 2.5;
+    case lv::EffectMode::Rings: return 5.0;
+    case lv::EffectMode::Matrix: return 5.0;
+    case lv::EffectMode::GlassBall: return 3.5;
+  }
+  return 1.5;
+}
+
+struct SlideFrameTimes {
+  double frame = 0;            // median seconds of a whole frame of the slide's mode
+  double plainBackground = 0;  // median seconds of the plain mode drawing only the background
+  float endTime = 0;
+};
+
+void Present(IDirect3DDevice9* device) {
+  device->Present(nullptr, nullptr, nullptr, nullptr);
+  Finish(device);
+}
+
+// Whole frames of the runner's mode, interleaved with frames of a plain mode on the same slide
+// that draw only the background. Both modes lay out for the same back buffer and set the
+// process-wide view and camera, so each is laid out and its states applied again before it draws.
+SlideFrameTimes MeasureSlide(IDirect3DDevice9* device, ScreenRunner& runner, const Slide& slide, bool stretch,
+                             float now) {
+  MutableNone plain(slide);
+  plain.SetStretch(stretch);
+  std::vector<double> full, background;
+  float t = now;
+  for (int i = 0; i < 60 + 5; ++i) {
+    MutableLight* effect = runner.Effect();
+    effect->SetStretch(stretch);
+    effect->ApplyDefaultStates();
+    t += 0.016f;
+    double start = Now();
+    runner.Update(t);
+    effect = runner.Effect();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    if (SUCCEEDED(device->BeginScene())) {
+      effect->DrawBackground();
+      effect->DrawObjects();
+      effect->DrawBorders();
+      effect->DrawFadeQuad(runner.FadeQuad());
+      device->EndScene();
+    }
+    Present(device);
+    if (i >= 5) full.push_back(Now() - start);
+
+    plain.SetStretch(stretch);
+    plain.ApplyDefaultStates();
+    start = Now();
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    if (SUCCEEDED(device->BeginScene())) {
+      plain.DrawBackground();
+      device->EndScene();
+    }
+    Present(device);
+    if (i >= 5) background.push_back(Now() - start);
+  }
+  return {Median(full), Median(background), t};
+}
+
 int FrameRatios() {
   const std::vector<uint8_t> scene = SceneDocumentBytes();
   if (scene.empty()) {
@@ -63,9 +133,12 @@ int FrameRatios() {
   runner.StartWith(0, [&](SceneDocument& d) { LoadSceneDocumentFrom(scene.data(), scene.size(), d); });
   const SceneDocument& doc = runner.Document();
 
-  std::printf("Frame time at 1280 x 720, each slide against its background alone (medians of 60 frames)\n");
-  std::printf("%-6s %-6s %12s %16s %8s\n", "slide", "effect", "frame ms", "background ms", "ratio");
+  std::printf("Frame time at 1280 x 720, each slide against the plain mode drawing only its background\n");
+  std::printf("(interleaved, medians of 60 frames)\n");
+  std::printf("%-6s %-10s %12s %16s %8s\n", "slide", "mode", "frame ms", "plain bg ms", "ratio");
+  const bool stretch = ReadStretchSetting();
   float now = 0;
+  int status = 0;
   for (uint32_t k = 0; k < doc.slideCount; ++k) {
     const Slide& slide = doc.slides[k];
     const lv::SlideTimes times = lv::MakeSlideTimes(slide.fadeInSeconds, slide.displaySeconds, slide.fadeOutSeconds);
@@ -76,43 +149,20 @@ int FrameRatios() {
     while (now < target) runner.Update(now += 0.25f);
     if (runner.SlideIndex() != k || !runner.Effect()) {
       std::printf("%-6u runner is on slide %u, not %u\n", k, runner.SlideIndex(), k);
+      status = 1;
       break;
     }
-    std::vector<double> full, background;
-    float t = now;
-    for (int i = 0; i < 60 + 5; ++i) {
-      t += 0.016f;
-      double start = Now();
-      runner.Update(t);
-      MutableLight* effect = runner.Effect();
-      device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-      if (SUCCEEDED(device->BeginScene())) {
-        effect->DrawBackground();
-        effect->DrawObjects();
-        effect->DrawBorders();
-        effect->DrawFadeQuad(runner.FadeQuad());
-        device->EndScene();
-      }
-      device->Present(nullptr, nullptr, nullptr, nullptr);
-      Finish(device);
-      if (i >= 5) full.push_back(Now() - start);
-
-      start = Now();
-      device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-      if (SUCCEEDED(device->BeginScene())) {
-        effect->DrawBackground();
-        device->EndScene();
-      }
-      device->Present(nullptr, nullptr, nullptr, nullptr);
-      Finish(device);
-      if (i >= 5) background.push_back(Now() - start);
-    }
-    const double f = Median(full) * 1000, b = Median(background) * 1000;
-    std::printf("%-6u %-6d %12.3f %16.3f %8.2f\n", k, slide.effectKind, f, b, b > 0 ? f / b : 0.0);
-    now = t;
+    const SlideFrameTimes m = MeasureSlide(device, runner, slide, stretch, now);
+    const double f = m.frame * 1000, b = m.plainBackground * 1000;
+    const double ratio = b > 0 ? f / b : 0.0;
+    const lv::EffectMode mode = lv::BuiltEffectModeForKind(slide.effectKind);
+    std::printf("%-6u %-10s %12.3f %16.3f %8.2f\n", k, lv::EffectModeName(mode), f, b, ratio);
+    std::printf("slide %u %s frame / plain background: value %.2f bound %.1f\n", k, lv::EffectModeName(mode), ratio,
+                FrameBound(mode));
+    now = m.endTime;
   }
   runner.ReleaseAll();
-  return 0;
+  return status;
 }
 
 // ---------------------------------------------------------------- start-up

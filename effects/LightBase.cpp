@@ -84,6 +84,10 @@ void ZQ_LightBase::SetBackgroundTexture(const EmbeddedFile& file) {
 void ZQ_LightBase::Resize(uint32_t width, uint32_t height) {
   screenWidth = width;
   screenHeight = height;
+  Layout(PictureQuad(width, height), width, height);
+}
+
+ScreenQuad ZQ_LightBase::PictureQuad(uint32_t width, uint32_t height) const {
   ScreenQuad quad;
   const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
   if (stretch || background.width == 0 || background.height == 0)
@@ -91,7 +95,7 @@ void ZQ_LightBase::Resize(uint32_t width, uint32_t height) {
   else
     MakeFittedQuad(quad, background, w, h);
   ScaleQuadToBackBuffer(quad, w, h);
-  Layout(quad, width, height);
+  return quad;
 }
 
 void ZQ_LightBase::Layout(const ScreenQuad& quad, uint32_t width, uint32_t height) {

@@ -38,6 +38,9 @@ class ZQ_LightBase {
   void SetBackgroundTexture(const EmbeddedFile& file);
   // Layout of picture and bars for a screen of width x height.
   void Resize(uint32_t width, uint32_t height);
+  // The picture's rectangle in back-buffer pixels for a screen of width x height: the
+  // whole screen when stretched (or without a picture size), else fitted and centred.
+  ScreenQuad PictureQuad(uint32_t width, uint32_t height) const;
   void Layout(const ScreenQuad& quad, uint32_t width, uint32_t height);
   void SetDefaultStates();
   void DrawBackground();

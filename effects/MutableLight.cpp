@@ -2,8 +2,11 @@
 
 #include "document/SceneDocument.h"
 #include "effects/EffectKinds.h"
+#include "effects/Flames.h"
 #include "effects/LayoutMath.h"
 #include "effects/LightBase.h"
+#include "effects/Underwater.h"
+#include "effects/WaterRings.h"
 #include "objects/ABObj.h"
 #include "objects/ObjectConstructors.h"
 #include "render/Device.h"
@@ -98,6 +101,11 @@ MutableLight* CreateMutableLight(const Slide* slide) {
     return new MutableNone(blank);
   }
   switch (lv::BuiltEffectModeForKind(slide->effectKind)) {
+    case lv::EffectMode::Aqua:
+      return new MutableAqua(*slide);
+    case lv::EffectMode::Rings:
+      return new MutableRings(*slide);
+    case lv::EffectMode::Fire: return new MutableFire(*slide);
     default:
       return new MutableNone(*slide);
   }

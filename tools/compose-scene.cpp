@@ -1,10 +1,12 @@
 // Composes the embedded default scene document from the assets in resources/scene/.
 // A host tool, built and run at build time:
 //   compose-scene SCENE_DIR OUT_FILE
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/DocumentWriter.h"
@@ -21,23 +23,101 @@ bool ReadFile(const std::string& path, Bytes* out) {
   return !out->empty();
 }
 
-struct SlidePlan {
-  const char* name;
-  const char* picture;
-  int effectKind;
-  const char* fadeIn;
-  const char* display;
-  const char* fadeOut;
+// The scene folder's files, read once each; a missing file fails the whole composition.
+class SceneAssets {
+ public:
+  explicit SceneAssets(std::string dir) : dir_(std::move(dir)) {}
+  Bytes Read(const char* name) {
+    Bytes bytes;
+    if (!ReadFile(dir_ + name, &bytes)) {
+      std::fprintf(stderr, "compose-scene: cannot read %s%s\n", dir_.c_str(), name);
+      ok_ = false;
+    }
+    return bytes;
+  }
+  lvdoc::StoredFile File(const char* name) {
+    lvdoc::StoredFile file;
+    file.fileName = lvdoc::Utf16(name);
+    file.bytes = Read(name);
+    return file;
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string dir_;
+  bool ok_ = true;
 };
 
-// The slideshow: night lake, sunset sea, fireflies in a glade, aurora over the forest; each
-// fades in from and out to black. The pictures differ in aspect ratio (16:9, 4:3, 1:1, 2:1),
-// so the bars show when the picture is not stretched.
-const SlidePlan kSlides[] = {
-    {"Moonlit lake", "moonlit-lake.jpg", 0, "3", "14", "3"},
-    {"Sunset sea", "sunset-sea.jpg", 0, "3", "14", "3"},
-    {"Firefly glade", "firefly-glade.jpg", 0, "3", "14", "3"},
-    {"Aurora forest", "aurora-forest.jpg", 0, "3", "14", "3"},
+// A texture-table set under (key, 1) holding one picture of the scene folder.
+[[maybe_unused]] void AddPicture(lvdoc::StoredDocument& doc, SceneAssets& assets, const char16_t* key, const char* file) {
+  lvdoc::StoredTextureSet set;
+  set.keyName = key;
+  set.keyNumber = 1;
+  lvdoc::StoredTextureRef ref;
+  ref.file = assets.File(file);
+  set.refs.push_back(std::move(ref));
+  doc.textureSets.push_back(std::move(set));
+}
+
+// A slide of the given kind on a picture of the scene folder, with its three times.
+lvdoc::StoredSlide BaseSlide(SceneAssets& assets, const char* name, const char* picture, int32_t effectKind,
+                             const char* fadeIn = "3", const char* display = "14", const char* fadeOut = "3") {
+  lvdoc::StoredSlide slide;
+  slide.name = lvdoc::Utf16(name);
+  slide.effectKind = effectKind;
+  slide.background = assets.File(picture);
+  slide.fadeIn = lvdoc::Utf16(fadeIn);
+  slide.display = lvdoc::Utf16(display);
+  slide.fadeOut = lvdoc::Utf16(fadeOut);
+  return slide;
+}
+
+// The slideshow: night lake, sunset sea, fireflies in a glade, aurora over the forest, then a
+// slide for each further effect mode; each fades in from and out to black. The pictures differ
+// in aspect ratio, so the bars show when the picture is not stretched. Each slide is composed
+// by its own function: its picture, effect parameters, objects and texture-table entries.
+
+void ComposeMoonlitLake(lvdoc::StoredDocument& doc, SceneAssets& assets) {
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Moonlit lake", "moonlit-lake.jpg", 0);
+  doc.slides.push_back(std::move(slide));
+}
+
+void ComposeSunsetSea(lvdoc::StoredDocument& doc, SceneAssets& assets) {
+  // Water rings: the default grid, a drop every 3 seconds, bright highlights.
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Sunset sea", "sunset-sea.jpg", 4);
+  const int32_t rings[9] = {0, 50, 0, 20, 50, 50, 20, 90, 50};
+  std::copy(std::begin(rings), std::end(rings), slide.effect.params);
+  doc.slides.push_back(std::move(slide));
+}
+
+void ComposeFireflyGlade(lvdoc::StoredDocument& doc, SceneAssets& assets) {
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Firefly glade", "firefly-glade.jpg", 0);
+  doc.slides.push_back(std::move(slide));
+}
+
+// Underwater: the 2:1 picture gives a scene texture of 1024 x 512.
+void ComposeAuroraForest(lvdoc::StoredDocument& doc, SceneAssets& assets) {
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Aurora forest", "aurora-forest.jpg", 1);
+  slide.effect.speed = 50;
+  doc.slides.push_back(std::move(slide));
+}
+
+// Flames along the bottom of a night valley, the band 1.5 times as wide.
+void ComposeEmberNight(lvdoc::StoredDocument& doc, SceneAssets& assets) {
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Ember night", "ember-night.jpg", 3);
+  slide.effect.speed = 50;
+  slide.effect.paramA = 0;
+  slide.effect.paramB = 1;
+  doc.slides.push_back(std::move(slide));
+}
+
+using SlideComposer = void (*)(lvdoc::StoredDocument&, SceneAssets&);
+const SlideComposer kSlides[] = {
+    ComposeMoonlitLake,
+    ComposeSunsetSea,
+    ComposeFireflyGlade,
+    ComposeAuroraForest,
+    ComposeEmberNight,
 };
 
 struct TrackPlan {
@@ -57,34 +137,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: compose-scene SCENE_DIR OUT_FILE\n");
     return 2;
   }
-  const std::string dir = std::string(argv[1]) + "/";
-
+  SceneAssets assets(std::string(argv[1]) + "/");
   lvdoc::StoredDocument doc;
-  for (const SlidePlan& plan : kSlides) {
-    lvdoc::StoredSlide slide;
-    slide.name = lvdoc::Utf16(plan.name);
-    slide.effectKind = plan.effectKind;
-    slide.background.fileName = lvdoc::Utf16(plan.picture);
-    if (!ReadFile(dir + plan.picture, &slide.background.bytes)) {
-      std::fprintf(stderr, "compose-scene: cannot read %s%s\n", dir.c_str(), plan.picture);
-      return 1;
-    }
-    slide.fadeIn = lvdoc::Utf16(plan.fadeIn);
-    slide.display = lvdoc::Utf16(plan.display);
-    slide.fadeOut = lvdoc::Utf16(plan.fadeOut);
-    doc.slides.push_back(std::move(slide));
-  }
+  for (const SlideComposer compose : kSlides) compose(doc, assets);
   for (const TrackPlan& plan : kTracks) {
     lvdoc::StoredTrack track;
     track.name = lvdoc::Utf16(plan.name);
     // A bare name: the player finds no such file and writes the bytes to the temporary folder.
-    track.file.fileName = lvdoc::Utf16(plan.file);
-    if (!ReadFile(dir + plan.file, &track.file.bytes)) {
-      std::fprintf(stderr, "compose-scene: cannot read %s%s\n", dir.c_str(), plan.file);
-      return 1;
-    }
+    track.file = assets.File(plan.file);
     doc.tracks.push_back(std::move(track));
   }
+  if (!assets.ok()) return 1;
 
   const Bytes bytes = lvdoc::WriteDocument(doc);
   const std::string out = argv[2];

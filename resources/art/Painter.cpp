@@ -471,6 +471,45 @@ Picture FireflyGlade() {
   return p;
 }
 
+// A night valley under stars, a warm glow rising from below the frame onto the hills and the
+// smoke; the ground along the lower edge is dark, so flames can stand on it.
+Picture EmberNight() {
+  const int w = 1620, h = 1080;
+  Picture p(w, h, 3);
+  const double horizon = 0.62 * h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = x / double(w), v = y / double(h);
+      // Glow of a fire below the bottom edge, centred and strongest low down.
+      const double glow = std::exp(-std::pow((u - 0.5) / 0.32, 2)) * std::exp(-(1 - v) / 0.3);
+      Rgb c = Mix(Hex(0x02040c), Hex(0x0c1428), Smooth(0.0, 0.62, v));
+      c = c + Stars(x, y, 83, 0.08) * Smooth(0.55, 0.1, v) * (1 - 0.8 * glow);
+      // Smoke drifting up from the fire, lit warm from below.
+      const double smoke = Smooth(0.5, 0.78, Fbm(x / 260.0 + v * 0.8, y / 120.0, 85, 5)) *
+                           std::exp(-std::pow((u - 0.5 + 0.15 * (1 - v)) / 0.28, 2)) * Smooth(0.05, 0.5, v);
+      c = Mix(c, Hex(0x3a2a2a) + Hex(0xff7a30) * (0.5 * glow), smoke * 0.6);
+      // Two ranges of hills; their slopes facing the fire catch its light.
+      const double far = horizon - (0.05 + 0.9 * std::pow(Ridge(u * 1.1 + 2, 86, 0.2), 2.0)) * h * 0.45;
+      if (y > far)
+        c = Mix(Hex(0x141c30), Hex(0x1a1c28), Smooth(far, horizon, y)) +
+            Hex(0xff8a40) * (0.25 * glow * Smooth(far, horizon + 0.1 * h, y));
+      const double near = horizon + 0.06 * h - (0.02 + 0.5 * std::pow(Ridge(u + 9, 87, 0.35), 2.0)) * h * 0.5;
+      if (y > near) {
+        const double d = Clamp01((y - near) / (h - near));
+        // Rough dark ground: warm near the fire's side, black along the lower edge.
+        c = Mix(Hex(0x15120f), Hex(0x040302), Smooth(0.2, 0.9, d)) * (0.8 + 0.4 * Fbm(x / 8.0, y / 20.0, 88, 3));
+        c = c + Hex(0xff6a20) * (0.22 * glow * (1 - Smooth(0.6, 1.0, d)));
+      }
+      // Pines along the near ridge, black against the glow.
+      const double pine = near - h * 0.012 -
+                          h * 0.07 * std::pow(std::fabs(std::sin(x / 11.0 + 3 * Fbm(x / 70.0, 0, 89, 2))), 3) *
+                              Smooth(0.4, 0.65, Fbm(x / 240.0, 2, 90, 3));
+      if (y > pine && y <= near) c = Hex(0x030406);
+      p.Set(x, y, c);
+    }
+  return p;
+}
+
 // Round sprites: a soft glowing star and a warm firefly, white-on-alpha so colour can tint them.
 Picture Sparkle() {
   const int n = 64;
@@ -551,6 +590,7 @@ int main(int argc, char** argv) {
       {"sunset-sea", SunsetSea},
       {"aurora-forest", AuroraForest},
       {"firefly-glade", FireflyGlade},
+      {"ember-night", EmberNight},
       {"sparkle", Sparkle},
       {"firefly", Firefly},
       {"leaf", Leaf},

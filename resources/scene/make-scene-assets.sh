@@ -13,6 +13,9 @@ for name in moonlit-lake sunset-sea firefly-glade aurora-forest; do
   "$tmp/painter" "$name" "$tmp/$name.pam"
   convert "$tmp/$name.pam" -strip -sampling-factor 4:2:0 -quality 88 "$here/$name.jpg"
 done
+# The flame slide's night valley, 1620x1080 (3:2), dark along its lower edge where the flames stand.
+"$tmp/painter" ember-night "$tmp/ember-night.pam"
+convert "$tmp/ember-night.pam" -strip -sampling-factor 4:2:0 -quality 88 "$here/ember-night.jpg"
 for name in sparkle firefly; do
   "$tmp/painter" "$name" "$tmp/$name.pam"
   convert "$tmp/$name.pam" -strip -depth 8 "PNG32:$here/$name.png"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using lv::EffectMode;
@@ -17,9 +19,16 @@ TEST(EffectKinds, KindTable) {
   for (const auto& c : table) EXPECT_EQ(lv::EffectModeForKind(c.kind), c.mode) << "kind " << c.kind;
 }
 
-TEST(EffectKinds, ModesNotYetBuiltPlayAsPlain) {
-  for (int32_t kind = -1; kind <= 7; ++kind)
-    EXPECT_EQ(lv::BuiltEffectModeForKind(kind), EffectMode::None) << "kind " << kind;
+TEST(EffectKinds, BuiltModesAndTheRestPlayAsPlain) {
+  const std::map<int32_t, EffectMode> built = {
+      {1, EffectMode::Aqua},
+      {3, EffectMode::Fire},
+      {4, EffectMode::Rings},
+  };
+  for (int32_t kind = -1; kind <= 7; ++kind) {
+    const auto it = built.find(kind);
+    EXPECT_EQ(lv::BuiltEffectModeForKind(kind), it == built.end() ? EffectMode::None : it->second) << "kind " << kind;
+  }
 }
 
 TEST(EffectKinds, ClassNames) {

@@ -1,11 +1,30 @@
 #include "EffectsTestSupport.h"
 
+#include "document/ClassRegistry.h"
 #include "document/SceneDocument.h"
 #include "effects/MutableLight.h"
 #include "effects/ScreenRunner.h"
+#include "objects/ObjectConstructors.h"
+#include "objects/Particle.h"
 #include "render/MeshLayers.h"
 #include "shell/Settings.h"
+#include "support/ObjectWriters.h"
 #include "support/PngWriter.h"
+
+namespace {
+
+// A sprite kind of the tests: its sprites stand still at the centre of the area.
+class LvTestCentreSprite : public ZQ_BaseSpriteProp {
+ public:
+  ZQ_BaseSpriteProp* Clone() override { return new LvTestCentreSprite(*this); }
+  void InitParticle(Particle& p) override {
+    p.position = D3DXVECTOR3((GetAreaLeft() + GetAreaRight()) * 0.5f, (GetAreaTop() + GetAreaBottom()) * 0.5f, 0);
+    UpdateColor(p);
+  }
+};
+const bool centreSpriteRegistered = RegisterReaderAtStartup<LvTestCentreSprite>(L"LvTestCentreSprite");
+
+}  // namespace
 
 namespace lvfx {
 
@@ -55,5 +74,27 @@ std::vector<unsigned> FadeAlphas(ScreenRunner& runner) {
   quad.UnlockVertices();
   return out;
 }
+
+lvdoc::StoredTextureSet PictureSet(const std::u16string& key, uint32_t argb) {
+  lvdoc::StoredTextureSet set;
+  set.keyName = key;
+  set.keyNumber = 1;
+  lvdoc::StoredTextureRef ref;
+  ref.file = SolidPicture(16, 16, argb, "sprite.png");
+  set.refs.push_back(ref);
+  return set;
+}
+
+lvdoc::StoredObject CentreSprite(const std::u16string& key, uint32_t size, uint32_t blend) {
+  lvdoc::StoredSpriteSection s;
+  s.imageKeyName = key;
+  s.imageKeyNumber = 1;
+  s.count = 1;
+  s.size = size;
+  s.blend = blend;
+  return lvdoc::SpriteObject(u"LvTestCentreSprite", 1, s);
+}
+
+bool CentreSpriteRegistered() { return centreSpriteRegistered; }
 
 }  // namespace lvfx

@@ -33,4 +33,13 @@ void DrawFrame(IDirect3DDevice9* device, ScreenRunner& runner, D3DCOLOR clearCol
 // Alpha byte of each vertex of the runner's fade quad; empty when it has no buffer.
 std::vector<unsigned> FadeAlphas(ScreenRunner& runner);
 
+// A texture-table set under (key, 1) of one 16 x 16 picture of one colour.
+lvdoc::StoredTextureSet PictureSet(const std::u16string& key, uint32_t argb);
+
+// One sprite of the tests' own kind "LvTestCentreSprite", which stands still at the centre of
+// its area, drawn from the set (key, 1).
+lvdoc::StoredObject CentreSprite(const std::u16string& key, uint32_t size, uint32_t blend = 0);
+// True once that kind is in the class registry.
+bool CentreSpriteRegistered();
+
 }  // namespace lvfx

@@ -13,44 +13,18 @@
 
 namespace {
 
-// A sprite kind of the tests: its sprites stand still at the centre of the area.
-class LvTestCentreSprite : public ZQ_BaseSpriteProp {
- public:
-  ZQ_BaseSpriteProp* Clone() override { return new LvTestCentreSprite(*this); }
-  void InitParticle(Particle& p) override {
-    p.position = D3DXVECTOR3((GetAreaLeft() + GetAreaRight()) * 0.5f, (GetAreaTop() + GetAreaBottom()) * 0.5f, 0);
-    UpdateColor(p);
-  }
-};
-const bool registered = RegisterReaderAtStartup<LvTestCentreSprite>(L"LvTestCentreSprite");
-
 constexpr uint32_t kBlue = 0xff0000ff, kYellow = 0xffffff00, kRed = 0xffff0000;
 
-lvdoc::StoredTextureSet PictureSet(const std::u16string& key, uint32_t argb) {
-  lvdoc::StoredTextureSet set;
-  set.keyName = key;
-  set.keyNumber = 1;
-  lvdoc::StoredTextureRef ref;
-  ref.file = lvfx::SolidPicture(16, 16, argb, "sprite.png");
-  set.refs.push_back(ref);
-  return set;
-}
-
+using lvfx::PictureSet;
 lvdoc::StoredObject Sprite(const std::u16string& key, uint32_t size, uint32_t blend = 0) {
-  lvdoc::StoredSpriteSection s;
-  s.imageKeyName = key;
-  s.imageKeyNumber = 1;
-  s.count = 1;
-  s.size = size;
-  s.blend = blend;
-  return lvdoc::SpriteObject(u"LvTestCentreSprite", 1, s);
+  return lvfx::CentreSprite(key, size, blend);
 }
 
 class SpriteArrayDraw : public lvtest::DeviceTest {
  protected:
   SpriteArrayDraw() : lvtest::DeviceTest(256, 192) {}
   lvtest::Pixels Play(std::vector<lvdoc::StoredObject> objects, std::vector<lvdoc::StoredTextureSet> sets) {
-    EXPECT_TRUE(registered);
+    EXPECT_TRUE(lvfx::CentreSpriteRegistered());
     lvfx::UseTestSettings(false);
     lvdoc::StoredDocument d;
     lvdoc::StoredSlide slide = lvfx::PlainSlide(lvfx::SolidPicture(256, 192, kBlue), 0, 10, 0);

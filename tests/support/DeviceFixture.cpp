@@ -43,7 +43,8 @@ bool TestDevice::Create(unsigned width, unsigned height, std::string* why) {
   if (!hwnd_) return fail("CreateWindowExW failed");
   d3d_ = Direct3DCreate9(D3D_SDK_VERSION);
   if (!d3d_) return fail("Direct3DCreate9 failed");
-  D3DPRESENT_PARAMETERS pp = {};
+  D3DPRESENT_PARAMETERS& pp = params_;
+  pp = {};
   pp.BackBufferWidth = width;
   pp.BackBufferHeight = height;
   pp.BackBufferFormat = D3DFMT_X8R8G8B8;
@@ -61,6 +62,12 @@ bool TestDevice::Create(unsigned width, unsigned height, std::string* why) {
   height_ = height;
   CurrentDevice = device_;
   return true;
+}
+
+HRESULT TestDevice::Reset() {
+  if (!device_) return D3DERR_INVALIDCALL;
+  D3DPRESENT_PARAMETERS pp = params_;
+  return device_->Reset(&pp);
 }
 
 void TestDevice::Release() {

@@ -21,6 +21,9 @@ class TestDevice {
 
   // Creates the device and makes it CurrentDevice. False (with a reason) on failure.
   bool Create(unsigned width, unsigned height, std::string* why = nullptr);
+  // IDirect3DDevice9::Reset with the parameters of Create; fails while any default-pool
+  // resource or held surface is still referenced.
+  HRESULT Reset();
   void Release();
 
   IDirect3DDevice9* device() const { return device_; }
@@ -34,6 +37,7 @@ class TestDevice {
   IDirect3DDevice9* device_ = nullptr;
   HWND hwnd_ = nullptr;
   unsigned width_ = 0, height_ = 0;
+  D3DPRESENT_PARAMETERS params_ = {};
 };
 
 // A frame read back from a render target: 32-bit pixels 0xAARRGGBB, row by row.
