@@ -4,12 +4,14 @@
 #include "document/SceneDocument.h"
 #include "effects/MutableLight.h"
 #include "effects/ScreenRunner.h"
+#include "effects/SlideTiming.h"
 #include "objects/ObjectConstructors.h"
 #include "objects/Particle.h"
 #include "render/MeshLayers.h"
 #include "shell/Settings.h"
 #include "support/ObjectWriters.h"
 #include "support/PngWriter.h"
+#include "support/SaverProcess.h"
 
 namespace {
 
@@ -96,5 +98,32 @@ lvdoc::StoredObject CentreSprite(const std::u16string& key, uint32_t size, uint3
 }
 
 bool CentreSpriteRegistered() { return centreSpriteRegistered; }
+
+lvdoc::Bytes DefaultSceneBytes() {
+  lvdoc::Bytes bytes;
+  HMODULE saver =
+      LoadLibraryExW(lvtest::SaverPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!saver) return bytes;
+  if (HRSRC res = FindResourceW(saver, MAKEINTRESOURCEW(107), L"DDS")) {
+    const uint8_t* p = static_cast<const uint8_t*>(LockResource(LoadResource(saver, res)));
+    if (p) bytes.assign(p, p + SizeofResource(saver, res));
+  }
+  FreeLibrary(saver);
+  return bytes;
+}
+
+float AdvanceToSlide(ScreenRunner& runner, uint32_t index, bool* ok) {
+  const SceneDocument& doc = runner.Document();
+  float now = runner.SlideStart();
+  // Each update just past a slide's end moves on by one slide.
+  for (uint32_t steps = 0; runner.SlideIndex() != index && steps <= doc.slideCount; ++steps) {
+    const Slide& s = doc.slides[runner.SlideIndex()];
+    const lv::SlideTimes times = lv::MakeSlideTimes(s.fadeInSeconds, s.displaySeconds, s.fadeOutSeconds);
+    now = runner.SlideStart() + times.fadeIn + times.display + times.fadeOut + 0.01f;
+    runner.Update(now);
+  }
+  *ok = runner.SlideIndex() == index;
+  return now;
+}
 
 }  // namespace lvfx

@@ -42,4 +42,10 @@ lvdoc::StoredObject CentreSprite(const std::u16string& key, uint32_t size, uint3
 // True once that kind is in the class registry.
 bool CentreSpriteRegistered();
 
+// The default scene document ("DDS" 107) of the built saver; empty when it is not built.
+lvdoc::Bytes DefaultSceneBytes();
+// Updates the runner, a slide at a time, until slide index is current (at its start).
+// Returns the clock time reached; false in *ok when the slideshow never gets there.
+float AdvanceToSlide(ScreenRunner& runner, uint32_t index, bool* ok);
+
 }  // namespace lvfx

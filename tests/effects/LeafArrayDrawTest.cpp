@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "EffectsTestSupport.h"
+#include "document/SceneDocument.h"
+#include "effects/SlideTiming.h"
 #include "effects/MutableLight.h"
 #include "effects/ScreenRunner.h"
 #include "objects/Array3DIn2D.h"
@@ -166,6 +168,66 @@ TEST_F(LeafArrayDraw, TwoMeshesWithoutAnIdDrawTheirOwnShapes) {
   EXPECT_TRUE(lvtest::PixelNear(f, 192 + 22, 96, kRed, 8));
   EXPECT_TRUE(lvtest::PixelNear(f, 192, 96 - 15, kBlue, 8));
   EXPECT_TRUE(lvtest::PixelNear(f, 192, 96 + 15, kBlue, 8));
+}
+
+// Autumn colours: red well above green, green well above blue (the scene's pictures have none).
+bool LeafColoured(uint32_t argb) {
+  const int r = (argb >> 16) & 255, g = (argb >> 8) & 255, b = argb & 255;
+  return r > 120 && g * 100 < r * 55 && b * 100 < r * 35;
+}
+
+class DefaultSceneLeaves : public lvtest::DeviceTest {
+ protected:
+  DefaultSceneLeaves() : lvtest::DeviceTest(512, 384) {}
+  ScreenRunner runner;
+};
+
+// The glade's leaves come from a class-name list, the aurora's from a GUID-form list.
+TEST_F(DefaultSceneLeaves, LeafSlidesOfBothListFormsShowLeavesThatMove) {
+  const lvdoc::Bytes scene = lvfx::DefaultSceneBytes();
+  ASSERT_FALSE(scene.empty()) << "build Lumenvale.scr first";
+  lvfx::UseTestSettings(false);
+  for (const bool guidForm : {false, true}) {
+    SCOPED_TRACE(guidForm ? "GUID form" : "class-name form");
+    lvfx::StartOn(runner, scene, 0.0f);
+    const SceneDocument& doc = runner.Document();
+    uint32_t index = doc.slideCount;
+    for (uint32_t k = 0; k < doc.slideCount && index == doc.slideCount; ++k)
+      for (const auto& object : doc.slides[k].objects)
+        if ((doc.slides[k].legacyObjectCount != 0) == guidForm &&
+            dynamic_cast<ZQ_3D_in_2D_array_Constructor*>(object.get()))
+          index = k;
+    ASSERT_LT(index, doc.slideCount) << "no slide of leaves";
+    bool reached = false;
+    lvfx::AdvanceToSlide(runner, index, &reached);
+    ASSERT_TRUE(reached);
+    const Slide& s = doc.slides[index];
+    const lv::SlideTimes times = lv::MakeSlideTimes(s.fadeInSeconds, s.displaySeconds, s.fadeOutSeconds);
+    float now = runner.SlideStart() + times.fadeIn + 0.5f * times.display;
+    runner.Update(now);
+
+    auto leafMask = [&](float t, lvtest::Pixels* f) {
+      while (now < t) runner.Update(now += 0.05f);
+      lvfx::DrawFrame(dev(), runner);
+      *f = Frame();
+      std::vector<bool> mask(f->argb.size());
+      for (size_t i = 0; i < mask.size(); ++i) mask[i] = LeafColoured(f->argb[i]);
+      return mask;
+    };
+    lvtest::Pixels first, second;
+    const std::vector<bool> before = leafMask(now, &first);
+    const std::vector<bool> after = leafMask(now + 1.0f, &second);
+    size_t leafBefore = 0, leafAfter = 0, gone = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+      leafBefore += before[i];
+      leafAfter += after[i];
+      gone += before[i] && !after[i];
+    }
+    EXPECT_GT(leafBefore, 300u) << lvtest::SaveFrameForFailure(first, "before");
+    EXPECT_GT(leafAfter, 300u) << lvtest::SaveFrameForFailure(second, "after");
+    // In a second every leaf moves by several of its own sizes.
+    EXPECT_GT(gone * 2, leafBefore) << lvtest::SaveFrameForFailure(second, "after");
+  }
 }
 
 }  // namespace
