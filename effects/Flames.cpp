@@ -249,30 +249,18 @@ void ZQ_FlameLight::DrawBars() {
 // ---------------------------------------------------------------- MutableFire
 
 MutableFire::MutableFire(const Slide& slide) {
-  try {
-    effect_ = ZQ_FlameLight::Create(L"");
-    D3DSURFACE_DESC desc = {};
-    GetBackBufferDesc(desc);
-    effect_->Layout(desc.Width, desc.Height);
-    effect_->SetBackgroundTexture(slide.background);
-    effect_->Layout(effect_->screenWidth, effect_->screenHeight);
-    effect_->heightOffset = lv::StoredUnsignedToFloat(slide.paramA);
-    effect_->Layout(effect_->screenWidth, effect_->screenHeight);
-    effect_->wide = slide.paramB != 0;
-    effect_->Layout(effect_->screenWidth, effect_->screenHeight);
-    ApplyDefaultStates();
-    CollectObjects(slide);
-  } catch (...) {
-    delete effect_;
-    effect_ = nullptr;
-    DeleteObjects();
-    throw;
-  }
-}
-
-MutableFire::~MutableFire() {
-  delete effect_;
-  effect_ = nullptr;
+  effect_ = ZQ_FlameLight::Create(L"");
+  D3DSURFACE_DESC desc = {};
+  GetBackBufferDesc(desc);
+  effect_->Layout(desc.Width, desc.Height);
+  effect_->SetBackgroundTexture(slide.background);
+  effect_->Layout(effect_->screenWidth, effect_->screenHeight);
+  effect_->heightOffset = lv::StoredUnsignedToFloat(slide.paramA);
+  effect_->Layout(effect_->screenWidth, effect_->screenHeight);
+  effect_->wide = slide.paramB != 0;
+  effect_->Layout(effect_->screenWidth, effect_->screenHeight);
+  ApplyDefaultStates();
+  CollectObjects(slide);
 }
 
 void MutableFire::Advance(float t) {
@@ -283,8 +271,6 @@ void MutableFire::Advance(float t) {
 }
 
 void MutableFire::DrawBackground() { effect_->Draw(); }
-
-void MutableFire::DrawObjects() { effect_->RenderObjects(objects_); }
 
 void MutableFire::DrawFadeQuad(ColorQuad& quad) {
   effect_->DrawBar(quad);

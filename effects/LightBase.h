@@ -42,6 +42,9 @@ class ZQ_LightBase {
   // whole screen when stretched (or without a picture size), else fitted and centred.
   ScreenQuad PictureQuad(uint32_t width, uint32_t height) const;
   void Layout(const ScreenQuad& quad, uint32_t width, uint32_t height);
+  // The four bars around a picture's quad: the left and top ones reach one pixel into it.
+  static void PlaceBars(const ScreenQuad& picture, ColorQuad& left, ColorQuad& right, ColorQuad& top,
+                        ColorQuad& bottom);
   void SetDefaultStates();
   void DrawBackground();
   // A colour quad blended by its alpha: bars, the fade quad, a highlight area.
@@ -65,7 +68,7 @@ class ZQ_LightBase {
   ZQ_ABRender* renderer = nullptr;
 };
 
-// The plain effect object: the base with the plain renderer.
+// The plain effect object: the base with the plain renderer, which its constructor makes.
 class ZQ_NoEffectLight : public ZQ_LightBase {
  public:
   // A new plain effect with its renderer and the named background.

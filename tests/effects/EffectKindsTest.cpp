@@ -24,6 +24,8 @@ TEST(EffectKinds, BuiltModesAndTheRestPlayAsPlain) {
       {1, EffectMode::Aqua},
       {3, EffectMode::Fire},
       {4, EffectMode::Rings},
+      {5, EffectMode::Matrix},
+      {6, EffectMode::GlassBall},
   };
   for (int32_t kind = -1; kind <= 7; ++kind) {
     const auto it = built.find(kind);
