@@ -94,6 +94,11 @@ float PlayToSlideOfKind(ScreenRunner& runner, int32_t effectKind) {
   const SceneDocument& doc = runner.Document();
   uint32_t index = 0;
   while (index < doc.slideCount && doc.slides[index].effectKind != effectKind) ++index;
+  return PlayToSlide(runner, index);
+}
+
+float PlayToSlide(ScreenRunner& runner, uint32_t index) {
+  const SceneDocument& doc = runner.Document();
   if (index >= doc.slideCount) return -1.0f;
   float now = runner.SlideStart();
   // Each update past a slide's end moves on by one slide.
@@ -131,32 +136,5 @@ lvdoc::StoredObject CentreSprite(const std::u16string& key, uint32_t size, uint3
 }
 
 bool CentreSpriteRegistered() { return centreSpriteRegistered; }
-
-lvdoc::Bytes DefaultSceneBytes() {
-  lvdoc::Bytes bytes;
-  HMODULE saver =
-      LoadLibraryExW(lvtest::SaverPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  if (!saver) return bytes;
-  if (HRSRC res = FindResourceW(saver, MAKEINTRESOURCEW(107), L"DDS")) {
-    const uint8_t* p = static_cast<const uint8_t*>(LockResource(LoadResource(saver, res)));
-    if (p) bytes.assign(p, p + SizeofResource(saver, res));
-  }
-  FreeLibrary(saver);
-  return bytes;
-}
-
-float AdvanceToSlide(ScreenRunner& runner, uint32_t index, bool* ok) {
-  const SceneDocument& doc = runner.Document();
-  float now = runner.SlideStart();
-  // Each update just past a slide's end moves on by one slide.
-  for (uint32_t steps = 0; runner.SlideIndex() != index && steps <= doc.slideCount; ++steps) {
-    const Slide& s = doc.slides[runner.SlideIndex()];
-    const lv::SlideTimes times = lv::MakeSlideTimes(s.fadeInSeconds, s.displaySeconds, s.fadeOutSeconds);
-    now = runner.SlideStart() + times.fadeIn + times.display + times.fadeOut + 0.01f;
-    runner.Update(now);
-  }
-  *ok = runner.SlideIndex() == index;
-  return now;
-}
 
 }  // namespace lvfx

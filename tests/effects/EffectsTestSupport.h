@@ -40,6 +40,8 @@ std::vector<uint8_t> DefaultSceneBytes();
 // and on to the middle of its display time, which it returns; a negative time when the
 // document has no slide of that kind.
 float PlayToSlideOfKind(ScreenRunner& runner, int32_t effectKind);
+// The same for the slide of that index; a negative time when there is no such slide.
+float PlayToSlide(ScreenRunner& runner, uint32_t index);
 
 // A texture-table set under (key, 1) of one 16 x 16 picture of one colour.
 lvdoc::StoredTextureSet PictureSet(const std::u16string& key, uint32_t argb);
@@ -49,11 +51,5 @@ lvdoc::StoredTextureSet PictureSet(const std::u16string& key, uint32_t argb);
 lvdoc::StoredObject CentreSprite(const std::u16string& key, uint32_t size, uint32_t blend = 0);
 // True once that kind is in the class registry.
 bool CentreSpriteRegistered();
-
-// The default scene document ("DDS" 107) of the built saver; empty when it is not built.
-lvdoc::Bytes DefaultSceneBytes();
-// Updates the runner, a slide at a time, until slide index is current (at its start).
-// Returns the clock time reached; false in *ok when the slideshow never gets there.
-float AdvanceToSlide(ScreenRunner& runner, uint32_t index, bool* ok);
 
 }  // namespace lvfx

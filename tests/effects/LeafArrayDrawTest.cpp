@@ -6,7 +6,6 @@
 
 #include "EffectsTestSupport.h"
 #include "document/SceneDocument.h"
-#include "effects/SlideTiming.h"
 #include "effects/MutableLight.h"
 #include "effects/ScreenRunner.h"
 #include "objects/Array3DIn2D.h"
@@ -198,13 +197,8 @@ TEST_F(DefaultSceneLeaves, LeafSlidesOfBothListFormsShowLeavesThatMove) {
             dynamic_cast<ZQ_3D_in_2D_array_Constructor*>(object.get()))
           index = k;
     ASSERT_LT(index, doc.slideCount) << "no slide of leaves";
-    bool reached = false;
-    lvfx::AdvanceToSlide(runner, index, &reached);
-    ASSERT_TRUE(reached);
-    const Slide& s = doc.slides[index];
-    const lv::SlideTimes times = lv::MakeSlideTimes(s.fadeInSeconds, s.displaySeconds, s.fadeOutSeconds);
-    float now = runner.SlideStart() + times.fadeIn + 0.5f * times.display;
-    runner.Update(now);
+    float now = lvfx::PlayToSlide(runner, index);
+    ASSERT_EQ(runner.SlideIndex(), index);
 
     auto leafMask = [&](float t, lvtest::Pixels* f) {
       while (now < t) runner.Update(now += 0.05f);
