@@ -98,15 +98,46 @@ void ComposeSunsetSea(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   doc.slides.push_back(std::move(slide));
 }
 
+// Copies of the folded leaf mesh, carried as bytes under one id (so each screen's cache
+// loads it once), with its picture.
+lvdoc::StoredArrayFields Leaves(SceneAssets& assets, const char* name, uint32_t copies) {
+  lvdoc::StoredArrayFields f;
+  f.name = lvdoc::Utf16(name);
+  f.copyCount = copies;
+  f.meshSource.resId = 100;
+  f.meshSource.file = assets.File("leaf.x");
+  f.textureSource.file = assets.File("leaf.png");
+  return f;
+}
+
 void ComposeFireflyGlade(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   lvdoc::StoredSlide slide = BaseSlide(assets, "Firefly glade", "firefly-glade.jpg", 0);
+  // Leaves falling slowly through the glade, swaying as they go.
+  lvdoc::StoredArrayFields leaves = Leaves(assets, "Falling leaves", 40);
+  leaves.copySize = 48;
+  leaves.directionDegrees = 270;
+  leaves.speed = 30;
+  leaves.wobbleAmplitude = 20;
+  leaves.wobbleRate = 10;
+  leaves.spinRate = 60;
+  slide.objects.push_back(lvdoc::ArrayObject(leaves));
   doc.slides.push_back(std::move(slide));
 }
 
-// Underwater: the 2:1 picture gives a scene texture of 1024 x 512.
+// Underwater: the 2:1 picture gives a scene texture of 1024 x 512. Its object list is in the
+// GUID form of older documents: leaves blown across the forest, slightly downwards.
 void ComposeAuroraForest(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   lvdoc::StoredSlide slide = BaseSlide(assets, "Aurora forest", "aurora-forest.jpg", 1);
   slide.effect.speed = 50;
+  lvdoc::StoredArrayFields leaves = Leaves(assets, "Blown leaves", 24);
+  leaves.copySize = 56;
+  leaves.directionDegrees = 350;
+  leaves.speed = 60;
+  leaves.wobbleAmplitude = 30;
+  leaves.wobbleRate = 20;
+  leaves.spinRate = 120;
+  slide.listKind = 2;
+  slide.objectList = lvdoc::GuidObjectList({lvdoc::LegacyArrayEntry(leaves)});
   doc.slides.push_back(std::move(slide));
 }
 

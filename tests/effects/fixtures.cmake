@@ -34,3 +34,8 @@ if(TARGET lv_tests_effects)
     OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/resources/pictures/lake-ripples.tga"
     INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/resources/pictures")
 endif()
+
+# The meshes of the document fixtures (quad.x) are read by the array draw tests.
+if(TARGET lv_tests_effects AND TARGET lv_document_fixtures)
+  add_dependencies(lv_tests_effects lv_document_fixtures)
+endif()
