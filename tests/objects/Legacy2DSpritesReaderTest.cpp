@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "document/ArchiveStream.h"
+#include "document/SceneDocument.h"
 #include "objects/Legacy2DSprites.h"
+#include "objects/LegacyObjectList.h"
 #include "render/ReferenceView.h"
 #include "support/ObjectWriters.h"
 
@@ -194,6 +196,30 @@ TEST(Legacy2DSpritesReader, DirectionIsSnappedUnlessPlaced) {
   EXPECT_EQ(d->parameters.velocity.y, 4.0f);
   const D3DXMATRIX identity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
   EXPECT_TRUE(d->parameters.directionMatrix == identity);
+}
+
+TEST(Legacy2DSpritesReader, TheThirdGuidReadsLikeTheFirst) {
+  lvdoc::ByteWriter w;
+  lvdoc::WriteGuidObjectList(w, {lvdoc::LegacySpritesEntry(FullRecord(11)), lvdoc::WrappedSpritesEntry(FullRecord(11)),
+                                 lvdoc::WrappedSpritesEntry(FullRecord(11), 0, std::u16string(300, u'z'))});
+  w.U32(kSentinel);
+  ResourceBuffer buffer(w.Data().data(), w.Size());
+  Slide slide;
+  ReadGuidObjectList(buffer, slide);
+  EXPECT_EQ(buffer.ReadUInt32(), kSentinel);
+  ASSERT_EQ(slide.objects.size(), 3u);
+  const auto* first = dynamic_cast<ZQ_2D_Sprites_Constructor*>(slide.objects[0].get());
+  ASSERT_NE(first, nullptr);
+  for (size_t i = 1; i < 3; ++i) {
+    const auto* d = dynamic_cast<ZQ_2D_Sprites_Constructor*>(slide.objects[i].get());
+    ASSERT_NE(d, nullptr) << i;
+    EXPECT_EQ(d->name, first->name);
+    EXPECT_EQ(d->imageSource.fileName, first->imageSource.fileName);
+    EXPECT_EQ(d->frameSources.size(), first->frameSources.size());
+    EXPECT_EQ(d->parameters.kind, first->parameters.kind);
+    EXPECT_EQ(d->parameters.mirrorY, first->parameters.mirrorY);
+    EXPECT_EQ(d->parameters.frameTimes, first->parameters.frameTimes);
+  }
 }
 
 }  // namespace

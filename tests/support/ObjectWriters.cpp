@@ -136,4 +136,16 @@ void WriteLegacySpritesRecord(ByteWriter& out, const StoredLegacySprites& r) {
   }
 }
 
+StoredGuidEntry LegacySpritesEntry(const StoredLegacySprites& r) {
+  return StoredGuidEntry{kLegacySpritesGuid, [r](ByteWriter& out) { WriteLegacySpritesRecord(out, r); }};
+}
+
+StoredGuidEntry WrappedSpritesEntry(const StoredLegacySprites& r, uint32_t wrapperVersion,
+                                    const std::u16string& skipped) {
+  return StoredGuidEntry{kWrappedSpritesGuid, [r, wrapperVersion, skipped](ByteWriter& out) {
+                           out.U32(wrapperVersion).CountedString(skipped);
+                           WriteLegacySpritesRecord(out, r);
+                         }};
+}
+
 }  // namespace lvdoc

@@ -142,5 +142,10 @@ struct StoredLegacySprites {
   int32_t mirrorX = 1, mirrorY = 1;
 };
 void WriteLegacySpritesRecord(ByteWriter& out, const StoredLegacySprites& r);
+// The record under the first GUID, and under the third behind its wrapper (uint32 version, a
+// CountedString that the reader skips).
+StoredGuidEntry LegacySpritesEntry(const StoredLegacySprites& r);
+StoredGuidEntry WrappedSpritesEntry(const StoredLegacySprites& r, uint32_t wrapperVersion = 1,
+                                    const std::u16string& skipped = u"wrapped sprites");
 
 }  // namespace lvdoc
