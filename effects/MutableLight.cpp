@@ -5,6 +5,7 @@
 #include "effects/GlassBall.h"
 #include "effects/Flames.h"
 #include "effects/GlyphRain.h"
+#include "effects/LakeReflection.h"
 #include "effects/LayoutMath.h"
 #include "effects/LightBase.h"
 #include "effects/Underwater.h"
@@ -29,10 +30,12 @@ void MutableLight::DeleteObjects() {
 }
 
 void MutableLight::CollectObjects(const Slide& slide) {
+  // Reserved once: no insertion below can reallocate, so a made object is never lost to a
+  // failed push.
+  objects_.reserve(objects_.size() + slide.objects.size());
   for (const auto& item : slide.objects) {
     auto* description = dynamic_cast<ZQ_ABObj_Constructor*>(item.get());
     if (!description) continue;
-    objects_.reserve(objects_.size() + 1);
     objects_.push_back(description->CreateObject());
   }
 }
@@ -97,6 +100,7 @@ MutableLight* CreateMutableLight(const Slide* slide) {
       return new MutableRings(*slide);
     case lv::EffectMode::Fire: return new MutableFire(*slide);
     case lv::EffectMode::Matrix: return new MutableMatrix(*slide);
+    case lv::EffectMode::Lake: return new MutableLake(*slide);
     default:
       return new MutableNone(*slide);
   }

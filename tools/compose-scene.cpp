@@ -77,8 +77,16 @@ lvdoc::StoredSlide BaseSlide(SceneAssets& assets, const char* name, const char* 
 // in aspect ratio, so the bars show when the picture is not stretched. Each slide is composed
 // by its own function: its picture, effect parameters, objects and texture-table entries.
 
+// The lake mode: the waterline at 0.64 of the height, where the painted shore meets the water,
+// tinted a dark brown-green.
 void ComposeMoonlitLake(lvdoc::StoredDocument& doc, SceneAssets& assets) {
-  lvdoc::StoredSlide slide = BaseSlide(assets, "Moonlit lake", "moonlit-lake.jpg", 0);
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Moonlit lake", "moonlit-lake.jpg", 2);
+  lvdoc::EffectParams& lake = slide.effect;
+  lake.paramA = 28;
+  lake.colors[0] = 0x503018;
+  const int32_t params[6] = {31, 7, 58, 25, 100, 100};
+  for (int i = 0; i < 6; ++i) lake.params[i] = params[i];
+  lake.modeParams[0] = 1;
   doc.slides.push_back(std::move(slide));
 }
 
