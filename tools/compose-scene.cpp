@@ -129,15 +129,6 @@ void ComposeFireflyGlade(lvdoc::StoredDocument& doc, SceneAssets& assets) {
 void ComposeAuroraForest(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   lvdoc::StoredSlide slide = BaseSlide(assets, "Aurora forest", "aurora-forest.jpg", 1);
   slide.effect.speed = 50;
-  lvdoc::StoredArrayFields leaves = Leaves(assets, "Blown leaves", 24);
-  leaves.copySize = 56;
-  leaves.directionDegrees = 350;
-  leaves.speed = 60;
-  leaves.wobbleAmplitude = 30;
-  leaves.wobbleRate = 20;
-  leaves.spinRate = 120;
-  slide.listKind = 2;
-  slide.objectList = lvdoc::GuidObjectList({lvdoc::LegacyArrayEntry(leaves)});
   doc.slides.push_back(std::move(slide));
 }
 
@@ -164,6 +155,17 @@ void ComposeNightCity(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   e.colors[1] = 0x00e0ffd8;  // heads
   e.modeParams[0] = 2;       // each stream scrolls its column or starts at a random row
   e.modeParams[1] = 1;       // on black, brightness from the picture
+  // The older, GUID-form object list lives on this slide (a slide has one list form): leaves
+  // blown across the city through the rain.
+  lvdoc::StoredArrayFields leaves = Leaves(assets, "Blown leaves", 24);
+  leaves.copySize = 56;
+  leaves.directionDegrees = 350;
+  leaves.speed = 60;
+  leaves.wobbleAmplitude = 30;
+  leaves.wobbleRate = 20;
+  leaves.spinRate = 120;
+  slide.listKind = 2;
+  slide.objectList = lvdoc::GuidObjectList({lvdoc::LegacyArrayEntry(leaves)});
   doc.slides.push_back(std::move(slide));
 }
 

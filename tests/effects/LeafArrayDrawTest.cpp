@@ -181,7 +181,7 @@ class DefaultSceneLeaves : public lvtest::DeviceTest {
   ScreenRunner runner;
 };
 
-// The glade's leaves come from a class-name list, the aurora's from a GUID-form list.
+// The glade's leaves come from a class-name list, the night city's from a GUID-form list.
 TEST_F(DefaultSceneLeaves, LeafSlidesOfBothListFormsShowLeavesThatMove) {
   const lvdoc::Bytes scene = lvfx::DefaultSceneBytes();
   ASSERT_FALSE(scene.empty()) << "build Lumenvale.scr first";
