@@ -8,9 +8,12 @@
 #include "EffectsTestSupport.h"
 #include "document/ResourceManager.h"
 #include "effects/ABRenderImpl.h"
+#include "effects/MutableLight.h"
+#include "effects/ScreenRunner.h"
 #include "objects/Legacy2DSpriteRuntime.h"
 #include "render/ReferenceView.h"
 #include "support/DeviceFixture.h"
+#include "support/ObjectWriters.h"
 #include "support/PngWriter.h"
 
 namespace {
@@ -182,6 +185,49 @@ TEST_F(Legacy2DSpritesDraw, EmptySwarmDrawsNothing) {
     size_t off = 0;
     for (uint32_t p : f.argb) off += (p & 0xffffff) != (kClear & 0xffffff);
     EXPECT_EQ(off, 0u) << count;
+  }
+}
+
+// A GUID-form slide played by a runner: the records become their runtime objects.
+class LegacySpritesSlide : public lvtest::DeviceTest {
+ protected:
+  LegacySpritesSlide() : lvtest::DeviceTest(256, 192) {}
+  static lvdoc::StoredLegacySprites Record(int32_t kind, uint32_t argb, int32_t count, uint32_t size) {
+    lvdoc::StoredLegacySprites r;
+    r.kind = kind;
+    r.count = count;
+    r.sizeMin = r.sizeMax = size;
+    r.image.file = lvfx::SolidPicture(16, 16, argb, "legacy.png");
+    return r;
+  }
+  void Start(std::vector<lvdoc::StoredGuidEntry> entries) {
+    lvfx::UseTestSettings(false);
+    lvdoc::StoredDocument d;
+    lvdoc::StoredSlide slide = lvfx::PlainSlide(lvfx::SolidPicture(256, 192, kClear), 0, 10, 0);
+    slide.listKind = 2;
+    slide.objectList = lvdoc::GuidObjectList(std::move(entries));
+    d.slides.push_back(slide);
+    lvfx::StartOn(runner, lvdoc::WriteDocument(d), 0.0f);
+  }
+  lvtest::Pixels DrawAt(float now) {
+    runner.Update(now);
+    lvfx::DrawFrame(dev(), runner);
+    return Frame();
+  }
+  ScreenRunner runner;
+};
+
+TEST_F(LegacySpritesSlide, KindFiveStandsInThePicturesCorner) {
+  Start({lvdoc::LegacySpritesEntry(Record(5, kYellow, 3, 40))});
+  ASSERT_EQ(runner.Effect()->Objects().size(), 1u);
+  ASSERT_NE(dynamic_cast<ZQ_2D_Sprites*>(runner.Effect()->Objects()[0]), nullptr);
+  for (float now : {0.5f, 2.0f}) {
+    const lvtest::Pixels f = DrawAt(now);
+    // Every sprite is centred on the picture's top-left corner, 40 pixels across.
+    EXPECT_TRUE(lvtest::PixelNear(f, 4, 4, kYellow, 8)) << now;
+    EXPECT_TRUE(lvtest::PixelNear(f, 16, 16, kYellow, 8));
+    EXPECT_TRUE(lvtest::PixelNear(f, 26, 26, kClear, 8));
+    EXPECT_TRUE(lvtest::PixelNear(f, 128, 96, kClear, 8));
   }
 }
 
