@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "document/ArchiveStream.h"
+#include "document/ClassRegistry.h"
 #include "document/SceneDocument.h"
 #include "objects/Legacy2DSprites.h"
 #include "objects/LegacyObjectList.h"
@@ -220,6 +221,17 @@ TEST(Legacy2DSpritesReader, TheThirdGuidReadsLikeTheFirst) {
     EXPECT_EQ(d->parameters.mirrorY, first->parameters.mirrorY);
     EXPECT_EQ(d->parameters.frameTimes, first->parameters.frameTimes);
   }
+}
+
+TEST(Legacy2DSpritesReader, NoClassNameEntryOfThatName) {
+  EXPECT_EQ(ClassRegistry::Instance().Find(L"ZQ_2D_Sprites_Constructor"), nullptr);
+  lvdoc::ByteWriter w;
+  lvdoc::WriteObjectList(w, {lvdoc::RawObject(u"ZQ_2D_Sprites_Constructor", 11, RecordBytes(FullRecord(11)))});
+  ResourceBuffer buffer(w.Data().data(), w.Size());
+  ResourceStream stream(&buffer);
+  DescriptionList list;
+  EXPECT_THROW(ReadObjectList(stream, list), lv::MediaError);
+  EXPECT_TRUE(list.empty());
 }
 
 }  // namespace
