@@ -216,7 +216,8 @@ ZQ_ABObj* ZQ_BaseSpriteProp::CreateObject() {
 void ZQ_BaseSpriteProp::UpdateColor(Particle& p) const {
   const unsigned long c = color.value;
   const uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-  const uint32_t a = lv::TruncLow8(static_cast<float>(AlphaByte()) * p.fade);
+  // Held to a byte: a fade above 1 must not wrap to a dim alpha at the brightest point.
+  const uint32_t a = lv::TruncClamp8(static_cast<float>(AlphaByte()) * p.fade);
   p.color = (a << 24) | (r << 16) | (g << 8) | b;
 }
 

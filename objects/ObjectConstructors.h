@@ -101,7 +101,7 @@ class ZQ_BaseSpriteProp : public ZQ_ViewObjCtrl {
   void UpdateSpeed(float t);
   // Version-1 picture sources become keys of the current texture table.
   void ResolveTextures();
-  // The particle's colour from the tint, the alpha byte and its fade.
+  // The particle's colour from the tint, the alpha byte and its fade (alpha held to 0..255).
   void UpdateColor(Particle& p) const;
   // The sprite count as used for buffers, particles and updates (at most one chunk).
   unsigned SpriteCount() const;

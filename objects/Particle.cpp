@@ -18,13 +18,18 @@ void Particle::Init(Particle& p, const ZQ_BaseSpriteProp& d) {
   p.axisY = D3DXVECTOR3(0, 1, 0);
   p.position = D3DXVECTOR3(100, 100, 0);
   p.scale = d.scaleMin + lv::Rand01() * (d.scaleMax - d.scaleMin);
-  const float e = (p.scale * static_cast<float>(d.size.value)) * 0.5f;
-  if (aspect < 1.0f) {
+  SizeByAspect(p, d.size.value);
+}
+
+void Particle::SizeByAspect(Particle& p, unsigned size) {
+  const float e = (p.scale * static_cast<float>(size)) * 0.5f;
+  // An aspect that is not a number sizes like a tall picture.
+  if (p.aspect < 1.0f) {
     p.halfWidth = e;
-    p.halfHeight = e * aspect;
+    p.halfHeight = e * p.aspect;
   } else {
     p.halfHeight = e;
-    p.halfWidth = e / aspect;
+    p.halfWidth = e / p.aspect;
   }
 }
 

@@ -26,6 +26,8 @@ struct Particle {
 
   // Default set-up before a kind's own: one random draw (the scale).
   static void Init(Particle& p, const ZQ_BaseSpriteProp& description);
+  // Half sizes from scale x size and the aspect, so the longer side is scale x size.
+  static void SizeByAspect(Particle& p, unsigned size);
   // Top-left corner of an unmirrored quad.
   static D3DXVECTOR3 Corner(const Particle& p);
 

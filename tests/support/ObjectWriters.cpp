@@ -45,4 +45,50 @@ StoredObject SpriteObject(const std::u16string& className, int32_t version, cons
   return o;
 }
 
+// ---- Drifting sprite kinds
+
+StoredObject GodRayObject(const StoredGodRay& g, int32_t version) {
+  const uint32_t angle = g.rayAngle;
+  return SpriteObject(u"ZQ_GodRayConstructor", version, g.sprite, [angle](ByteWriter& out) { out.U32(angle); });
+}
+
+StoredObject SparkleObject(const StoredSpriteSection& s, int32_t version) {
+  return SpriteObject(u"ZQ_SparkleConstructor", version, s);
+}
+
+void WriteFlowFields(ByteWriter& out, const StoredFlow& f, int32_t version) {
+  out.U32(f.direction).U32(f.wobbleAmplitude).U32(f.wobbleRate).F32(f.flowSpeed);
+  if (version > 1) out.U32(f.alignToDirection);
+  WriteSpriteSection(out, f.sprite);
+}
+
+StoredObject FlowObject(const StoredFlow& f, int32_t version) {
+  StoredObject o;
+  o.className = u"ZQ_FlowConstructor";
+  o.version = version;
+  o.body = [f, version](ByteWriter& out) { WriteFlowFields(out, f, version); };
+  return o;
+}
+
+StoredObject RainObject(const StoredFlow& f, int32_t flowVersion, int32_t version) {
+  StoredObject o;
+  o.className = u"ZQ_RainConstructor";
+  o.version = version;
+  o.body = [f, flowVersion](ByteWriter& out) {
+    out.SectionHeader(u"ZQ_FlowConstructor", flowVersion);
+    WriteFlowFields(out, f, flowVersion);
+  };
+  return o;
+}
+
+StoredFlow RainDefaults() {
+  StoredFlow f;
+  f.direction = 270;
+  f.flowSpeed = 2000.0f;
+  f.alignToDirection = 1;
+  f.sprite.scaleMin = 0.5f;
+  f.sprite.scaleMax = 1.0f;
+  return f;
+}
+
 }  // namespace lvdoc

@@ -61,4 +61,34 @@ void WriteSpriteSection(ByteWriter& out, const StoredSpriteSection& s);
 StoredObject SpriteObject(const std::u16string& className, int32_t version, const StoredSpriteSection& s,
                           std::function<void(ByteWriter&)> ownFields = nullptr);
 
+// ---- Drifting sprite kinds
+
+struct StoredGodRay {
+  uint32_t rayAngle = 80;
+  StoredSpriteSection sprite;
+};
+// "ZQ_GodRayConstructor": rayAngle, then the sprite section.
+StoredObject GodRayObject(const StoredGodRay& g, int32_t version = 1);
+// "ZQ_SparkleConstructor": the sprite section only.
+StoredObject SparkleObject(const StoredSpriteSection& s, int32_t version = 1);
+
+struct StoredFlow {
+  uint32_t direction = 0;
+  uint32_t wobbleAmplitude = 0;
+  uint32_t wobbleRate = 0;
+  float flowSpeed = 0.0f;
+  uint32_t alignToDirection = 0;  // written only when the flow version is above 1
+  StoredSpriteSection sprite;
+};
+// The flow's own values as a flow section of that version holds them, then the sprite section.
+void WriteFlowFields(ByteWriter& out, const StoredFlow& f, int32_t version);
+// "ZQ_FlowConstructor" of that version.
+StoredObject FlowObject(const StoredFlow& f, int32_t version = 2);
+// "ZQ_RainConstructor": its header, then a whole flow section ("ZQ_FlowConstructor" with
+// flowVersion), which gates the alignment value.
+StoredObject RainObject(const StoredFlow& f, int32_t flowVersion = 2, int32_t version = 1);
+// The values a rain description is constructed with: falling straight down at 2000, aligned,
+// scale 0.5..1.
+StoredFlow RainDefaults();
+
 }  // namespace lvdoc
