@@ -231,17 +231,17 @@ void ZQ_FlowConstructor::UpdateParticle(Particle& p) {
   const float l = GetAreaLeft(), r = GetAreaRight(), t = GetAreaTop(), b = GetAreaBottom();
   if (areaTop > 0.0f || areaBottom < 1.0f) {
     if (p.drift.y != 0.0f && p.drift.y != 2.0f * gy) p.drift.y = 0.0f;
-    if (Particle::CrossesBottom(p, *this)) {
+    if (Particle::CrossesBottom(p, b)) {
       p.drift.y = p.drift.y - 2.0f * gy;
       p.position.y = b - p.halfHeight - 1.0f;
-    } else if (Particle::CrossesTop(p, *this)) {
+    } else if (Particle::CrossesTop(p, t)) {
       p.drift.y = p.drift.y - 2.0f * gy;
       p.position.y = t + p.halfHeight + 1.0f;
     }
-  } else if (Particle::IsPastBottom(p, *this)) {
+  } else if (Particle::IsPastBottom(p, b)) {
     p.position.y = p.position.y - (b - t) - 2.0f * p.halfHeight;
     p.position.x = lv::RandomRange(l, r);
-  } else if (Particle::IsPastTop(p, *this)) {
+  } else if (Particle::IsPastTop(p, t)) {
     p.position.y = p.position.y + (b - t) + 2.0f * p.halfHeight;
     p.position.x = lv::RandomRange(l, r);
   }
@@ -251,14 +251,14 @@ void ZQ_FlowConstructor::UpdateParticle(Particle& p) {
     if (l > p.position.x - p.halfWidth) {
       p.drift.x = p.drift.x - 2.0f * gx;
       p.position.x = l + p.halfWidth + 1.0f;
-    } else if (Particle::CrossesRight(p, *this)) {
+    } else if (Particle::CrossesRight(p, r)) {
       p.drift.x = p.drift.x - 2.0f * gx;
       p.position.x = r - p.halfWidth - 1.0f;
     }
-  } else if (Particle::IsPastLeft(p, *this)) {
+  } else if (Particle::IsPastLeft(p, l)) {
     p.position.x = p.position.x + (r - l) + 2.0f * p.halfWidth;
     p.position.y = lv::RandomRange(t, b);
-  } else if (Particle::IsPastRight(p, *this)) {
+  } else if (Particle::IsPastRight(p, r)) {
     p.position.x = p.position.x - (r - l) - 2.0f * p.halfWidth;
     p.position.y = lv::RandomRange(t, b);
   }

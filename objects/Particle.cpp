@@ -37,24 +37,10 @@ D3DXVECTOR3 Particle::Corner(const Particle& p) {
   return p.position - p.axisX * p.halfWidth - p.axisY * p.halfHeight;
 }
 
-bool Particle::IsPastLeft(const Particle& p, const ZQ_ViewObjCtrl& d) {
-  return d.GetAreaLeft() > p.position.x + std::fabs(p.halfWidth);
-}
-bool Particle::IsPastRight(const Particle& p, const ZQ_ViewObjCtrl& d) {
-  return d.GetAreaRight() < p.position.x - std::fabs(p.halfWidth);
-}
-bool Particle::IsPastTop(const Particle& p, const ZQ_ViewObjCtrl& d) {
-  return d.GetAreaTop() > p.position.y + std::fabs(p.halfHeight);
-}
-bool Particle::IsPastBottom(const Particle& p, const ZQ_ViewObjCtrl& d) {
-  return d.GetAreaBottom() < p.position.y - std::fabs(p.halfHeight);
-}
-bool Particle::CrossesTop(const Particle& p, const ZQ_ViewObjCtrl& d) {
-  return d.GetAreaTop() > p.position.y - p.halfHeight;
-}
-bool Particle::CrossesBottom(const Particle& p, const ZQ_ViewObjCtrl& d) {
-  return d.GetAreaBottom() < p.position.y + p.halfHeight;
-}
-bool Particle::CrossesRight(const Particle& p, const ZQ_ViewObjCtrl& d) {
-  return d.GetAreaRight() < p.position.x + p.halfWidth;
-}
+bool Particle::IsPastLeft(const Particle& p, const ZQ_ViewObjCtrl& d) { return IsPastLeft(p, d.GetAreaLeft()); }
+bool Particle::IsPastRight(const Particle& p, const ZQ_ViewObjCtrl& d) { return IsPastRight(p, d.GetAreaRight()); }
+bool Particle::IsPastTop(const Particle& p, const ZQ_ViewObjCtrl& d) { return IsPastTop(p, d.GetAreaTop()); }
+bool Particle::IsPastBottom(const Particle& p, const ZQ_ViewObjCtrl& d) { return IsPastBottom(p, d.GetAreaBottom()); }
+bool Particle::CrossesTop(const Particle& p, const ZQ_ViewObjCtrl& d) { return CrossesTop(p, d.GetAreaTop()); }
+bool Particle::CrossesBottom(const Particle& p, const ZQ_ViewObjCtrl& d) { return CrossesBottom(p, d.GetAreaBottom()); }
+bool Particle::CrossesRight(const Particle& p, const ZQ_ViewObjCtrl& d) { return CrossesRight(p, d.GetAreaRight()); }

@@ -3,6 +3,8 @@
 #include <d3d9.h>
 #include <d3dx9math.h>
 
+#include <cmath>
+
 class ZQ_BaseSpriteProp;
 class ZQ_ViewObjCtrl;
 
@@ -40,4 +42,14 @@ struct Particle {
   static bool CrossesTop(const Particle& p, const ZQ_ViewObjCtrl& d);
   static bool CrossesBottom(const Particle& p, const ZQ_ViewObjCtrl& d);
   static bool CrossesRight(const Particle& p, const ZQ_ViewObjCtrl& d);
+
+  // The same tests against an edge already read (in reference pixels), for kinds that test
+  // several edges of one sprite every frame.
+  static bool IsPastLeft(const Particle& p, float left) { return left > p.position.x + std::fabs(p.halfWidth); }
+  static bool IsPastRight(const Particle& p, float right) { return right < p.position.x - std::fabs(p.halfWidth); }
+  static bool IsPastTop(const Particle& p, float top) { return top > p.position.y + std::fabs(p.halfHeight); }
+  static bool IsPastBottom(const Particle& p, float bottom) { return bottom < p.position.y - std::fabs(p.halfHeight); }
+  static bool CrossesTop(const Particle& p, float top) { return top > p.position.y - p.halfHeight; }
+  static bool CrossesBottom(const Particle& p, float bottom) { return bottom < p.position.y + p.halfHeight; }
+  static bool CrossesRight(const Particle& p, float right) { return right < p.position.x + p.halfWidth; }
 };

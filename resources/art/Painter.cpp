@@ -500,6 +500,55 @@ Picture Firefly() {
   return p;
 }
 
+// Drifting sprites, white-on-alpha so colour can tint them: a soft light ray brightest a
+// little below its middle, a rain streak with a faint tail above its head, a six-armed
+// snowflake.
+Picture Ray() {
+  const int w = 64, h = 256;
+  Picture p(w, h, 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = (x + 0.5) / w - 0.5, v = (y + 0.5) / h;
+      const double across = std::exp(-u * u * 28) * Smooth(0.5, 0.42, std::fabs(u));
+      const double along = Smooth(0.0, 0.55, v) * Smooth(1.0, 0.7, v);
+      p.Set(x, y, Hex(0xffffff), Clamp01(across * std::pow(along, 0.6)));
+    }
+  return p;
+}
+
+Picture Raindrop() {
+  const int w = 8, h = 64;
+  Picture p(w, h, 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = (x + 0.5) / w - 0.5, v = (y + 0.5) / h;
+      const double across = std::exp(-u * u * 40);
+      const double along = std::pow(v, 1.6) * Smooth(1.0, 0.9, v);
+      p.Set(x, y, Hex(0xffffff), Clamp01(across * along * 1.2));
+    }
+  return p;
+}
+
+Picture Snowflake() {
+  const int n = 32;
+  Picture p(n, n, 4);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double dx = (x + 0.5 - n / 2.0) / (n / 2.0), dy = (y + 0.5 - n / 2.0) / (n / 2.0);
+      const double r = std::hypot(dx, dy);
+      double arms = 0;
+      for (int k = 0; k < 3; ++k) {
+        const double a = k * kPi / 3;
+        const double along = dx * std::cos(a) + dy * std::sin(a), off = -dx * std::sin(a) + dy * std::cos(a);
+        arms = std::max(arms, std::exp(-off * off * 400) * Smooth(0.9, 0.6, std::fabs(along)));
+      }
+      const double core = std::exp(-r * r * 30);
+      const double a = Clamp01(arms * 0.9 + core + 0.25 * std::exp(-r * 3)) * Smooth(1.0, 0.85, r);
+      p.Set(x, y, Hex(0xffffff), a);
+    }
+  return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -518,6 +567,9 @@ int main(int argc, char** argv) {
       {"firefly-glade", FireflyGlade},
       {"sparkle", Sparkle},
       {"firefly", Firefly},
+      {"ray", Ray},
+      {"raindrop", Raindrop},
+      {"snowflake", Snowflake},
   };
   const std::string out = argv[2];
   const bool tga = out.size() > 4 && out.compare(out.size() - 4, 4, ".tga") == 0;
