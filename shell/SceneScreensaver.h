@@ -1,6 +1,7 @@
 #pragma once
 // The application: every render unit plays the scene through its own runner.
 #include "shell/ScreensaverShell.h"
+#include "shell/Settings.h"
 
 class ScreenRunner;
 class ResourceManager;
@@ -13,7 +14,9 @@ class CSceneScreensaver : public CScreensaverShell {
 
   static CSceneScreensaver* Application();
 
+  void ShowSettingsDialog() override;
   void LoadSettings() override;
+  BOOL HandleAuxDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override;
   void SelectRenderUnit(UINT index) override;
   HRESULT AcceptDeviceCaps(const D3DCAPS9& caps, DWORD behavior, D3DFORMAT format) override;
   HRESULT RestoreDeviceResources() override;
@@ -23,6 +26,7 @@ class CSceneScreensaver : public CScreensaverShell {
   void HandleMediaEvent(LONG code) override;
 
   void SaveSettings();
+  INT_PTR HandleSettingsMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
   ScreenRunner& Runner(UINT index);
   ScreenRunner* CurrentRunner() const { return currentRunner_; }
@@ -34,6 +38,8 @@ class CSceneScreensaver : public CScreensaverShell {
   void SaveUnitView(UINT index);
   void LoadUnitView(UINT index);
 
+  // The sound dialog's own copy of the sound values, apart from the runner's.
+  SoundSettings dialogSound_;
   ScreenRunner* runners_ = nullptr;
   ScreenRunner* currentRunner_ = nullptr;
   UnitView* views_ = nullptr;

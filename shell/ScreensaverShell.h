@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <d3d9.h>
 
+#include <vector>
+
 #include "shell/DeviceEnumeration.h"
 
 // Saver modes chosen by the command line.
@@ -107,6 +109,12 @@ class CScreensaverShell {
   void ChangePassword();
   HRESULT ShowErrorMessage(HRESULT code);
 
+  // The display-settings dialog: 201 (a tab per monitor) with more than one adapter record,
+  // else 200. It changes the adapter records in memory only.
+  void ShowDisplaySettingsDialog(HWND owner);
+  INT_PTR HandleDisplaySettingsMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  void RefreshDisplaySettingsPage(HWND dialog);
+
   // Adapters and devices.
   HRESULT EnumerateDevices();
   HRESULT BuildRenderUnits();
@@ -176,8 +184,15 @@ class CScreensaverShell {
   D3DSWAPEFFECT windowedSwapEffect = D3DSWAPEFFECT_COPY;
   float time = 0;
   float timeStep = 0;
+  // What the display-settings dialog's Cancel restores.
+  std::vector<AdapterInfo> adapterBackups;
+  DWORD allScreensSameBackup = 0;
+  wchar_t tabLabelFormat[64] = {};
 
  private:
+  // The monitor record the display page shows (-1: none) and its adapter record (null: none).
+  LONG DisplayPageMonitor(HWND dialog) const;
+  AdapterInfo* MonitorAdapter(LONG monitorIndex) const;
   void WriteSavedMode(const AdapterInfo& adapter);
   HRESULT RecreateDevicesAfterRefusal();
   bool IsRenderUnitWindow(HWND window) const;

@@ -1,5 +1,7 @@
 #include "support/SaverProcess.h"
 
+#include <algorithm>
+
 namespace lvtest {
 
 bool LooksDrawn(const Pixels& frame) {
@@ -16,28 +18,28 @@ bool LooksDrawn(const Pixels& frame) {
   return false;
 }
 
-Pixels CaptureClientArea(HWND window) {
+namespace {
+
+// A rectangle of the screen as pixels, opaque.
+Pixels CaptureScreenRect(int x, int y, int width, int height) {
   Pixels frame;
-  RECT r;
-  if (!GetClientRect(window, &r) || r.right <= 0 || r.bottom <= 0) return frame;
-  POINT origin = {0, 0};
-  ClientToScreen(window, &origin);
+  if (width <= 0 || height <= 0) return frame;
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = r.right;
-  info.bmiHeader.biHeight = -r.bottom;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitmap && bits) {
     HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, r.right, r.bottom, screen, origin.x, origin.y, SRCCOPY);
+    BitBlt(memory, 0, 0, width, height, screen, x, y, SRCCOPY);
     GdiFlush();
-    frame.width = static_cast<unsigned>(r.right);
-    frame.height = static_cast<unsigned>(r.bottom);
+    frame.width = static_cast<unsigned>(width);
+    frame.height = static_cast<unsigned>(height);
     const uint32_t* p = static_cast<const uint32_t*>(bits);
     frame.argb.assign(p, p + size_t(frame.width) * frame.height);
     for (uint32_t& px : frame.argb) px |= 0xFF000000u;
@@ -47,6 +49,32 @@ Pixels CaptureClientArea(HWND window) {
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
   return frame;
+}
+
+}  // namespace
+
+Pixels CaptureClientArea(HWND window) {
+  RECT r;
+  if (!GetClientRect(window, &r)) return {};
+  POINT origin = {0, 0};
+  ClientToScreen(window, &origin);
+  return CaptureScreenRect(origin.x, origin.y, r.right, r.bottom);
+}
+
+Pixels CaptureWindow(HWND window) {
+  // Painted first, and a message round trip so that the painting has reached the screen.
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  DWORD_PTR ignored = 0;
+  SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+  RECT r;
+  if (!GetWindowRect(window, &r)) return {};
+  return CaptureScreenRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+size_t DistinctColours(const Pixels& frame) {
+  std::vector<uint32_t> colours(frame.argb);
+  std::sort(colours.begin(), colours.end());
+  return static_cast<size_t>(std::unique(colours.begin(), colours.end()) - colours.begin());
 }
 
 std::wstring SaverPath() {

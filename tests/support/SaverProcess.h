@@ -13,6 +13,10 @@ namespace lvtest {
 // What the screen shows in the window's client area (read from the screen, so covered
 // parts show what covers them).
 Pixels CaptureClientArea(HWND window);
+// The whole window (frame and caption included), after it has painted.
+Pixels CaptureWindow(HWND window);
+// How many different colours a frame has.
+size_t DistinctColours(const Pixels& frame);
 
 // The scene is on the screen: many colours (the error screen and a black window have a
 // few), sampled on a grid.

@@ -1,0 +1,53 @@
+#pragma once
+// Resource ids of the settings, display-settings and sound dialogs and their controls,
+// shared by the resource script and the code.
+
+// Dialogs.
+#define IDD_SETTINGS 106
+#define IDD_DISPLAY_SINGLE 200
+#define IDD_DISPLAY_MULTI 201
+#define IDD_SOUND 2214
+
+// Settings dialog 106.
+#define IDC_STRETCH 1022
+#define IDC_DISPLAY_SETTINGS 1006
+#define IDC_SOUND_SETTINGS 1007
+
+// Sound dialog 2214.
+#define IDC_VOLUME 1021
+#define IDC_MUTE 1022
+
+// Display-settings dialogs 200 and 201.
+#define IDC_MONITOR_TABS 2000
+#define IDC_TAB_LABEL_FORMAT 2001
+#define IDC_ADAPTER_NAME 2002
+#define IDC_RENDERING 2003
+#define IDC_HELP_BUTTON 2004
+#define IDC_DISABLE_HARDWARE 2005
+#define IDC_USAGE_GROUP 2006
+#define IDC_USE_MONITOR 2007
+#define IDC_LEAVE_BLACK 2008
+#define IDC_MODE_GROUP 2009
+#define IDC_MODE_LABEL 2010
+#define IDC_MODE_LIST 2011
+#define IDC_AUTOMATIC_TEXT 2012
+#define IDC_MODE_NOTE 2013
+#define IDC_DUAL_GROUP 2014
+#define IDC_REVERSE_ORDER 2015
+#define IDC_MODE_FORMAT 2016
+
+// Help and rendering texts of the display-settings dialogs.
+#define IDS_HELP_FIRST 2200
+#define IDS_HELP_HARDWARE 2200
+#define IDS_HELP_HARDWARE_NEEDS_SOFTWARE 2201
+#define IDS_HELP_HARDWARE_NO_FUNCTIONALITY 2202
+#define IDS_HELP_HARDWARE_NO_SOFTWARE 2203
+#define IDS_HELP_SOFTWARE 2204
+#define IDS_HELP_SOFTWARE_NO_FUNCTIONALITY 2205
+#define IDS_HELP_NOTHING 2206
+#define IDS_HELP_DISABLED_SOFTWARE 2207
+#define IDS_HELP_DISABLED_NO_FUNCTIONALITY 2208
+#define IDS_HELP_DISABLED_NO_SOFTWARE 2209
+#define IDS_RENDERING_HARDWARE 2210
+#define IDS_RENDERING_SOFTWARE 2211
+#define IDS_RENDERING_NONE 2212
