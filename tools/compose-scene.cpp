@@ -71,6 +71,20 @@ lvdoc::StoredSlide BaseSlide(SceneAssets& assets, const char* name, const char* 
   return slide;
 }
 
+// A sprite section over the area l..r x t..b (fractions of a w x h picture), with the pixel
+// rectangle that matches the fractions, drawing the texture-table set (key, 1).
+lvdoc::StoredSpriteSection SpriteOver(int w, int h, float l, float r, float t, float b, const char16_t* key,
+                                      const char* name) {
+  lvdoc::StoredSpriteSection s;
+  s.view.left = static_cast<int32_t>(l * w), s.view.right = static_cast<int32_t>(r * w);
+  s.view.top = static_cast<int32_t>(t * h), s.view.bottom = static_cast<int32_t>(b * h);
+  s.view.centerX = (s.view.left + s.view.right) / 2, s.view.centerY = (s.view.top + s.view.bottom) / 2;
+  s.view.areaLeft = l, s.view.areaRight = r, s.view.areaTop = t, s.view.areaBottom = b;
+  s.view.base.name = lvdoc::Utf16(name);
+  if (key) s.imageKeyName = key, s.imageKeyNumber = 1;
+  return s;
+}
+
 // The slideshow: night lake, sunset sea, fireflies in a glade, aurora over the forest, then a
 // slide for each further effect mode; each fades in from and out to black. The pictures differ
 // in aspect ratio, so the bars show when the picture is not stretched. Each slide is composed
@@ -78,21 +92,74 @@ lvdoc::StoredSlide BaseSlide(SceneAssets& assets, const char* name, const char* 
 
 void ComposeMoonlitLake(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   lvdoc::StoredSlide slide = BaseSlide(assets, "Moonlit lake", "moonlit-lake.jpg", 0);
+  // Rain over the whole picture, so the drops wrap from the bottom back to the top.
+  AddPicture(doc, assets, u"raindrop", "raindrop.png");
+  lvdoc::StoredFlow rain = lvdoc::RainDefaults();
+  rain.flowSpeed = 1500.0f;
+  rain.wobbleAmplitude = 8, rain.wobbleRate = 2;
+  rain.sprite = SpriteOver(1920, 1080, 0.0f, 1.0f, 0.0f, 1.0f, u"raindrop", "Rain");
+  rain.sprite.count = 220, rain.sprite.size = 64, rain.sprite.transparency = 45, rain.sprite.color = 0x00FFE8D0;
+  rain.sprite.fadeSpeed = 0.8f, rain.sprite.fadeMin = 0.35f, rain.sprite.fadeMax = 1.0f;
+  rain.sprite.scaleMin = 0.5f, rain.sprite.scaleMax = 1.0f;
+  slide.objects.push_back(lvdoc::RainObject(rain));
+  // Glints of moonlight on the water under the moon; they pulse, so each is reborn elsewhere.
+  AddPicture(doc, assets, u"sparkle", "sparkle.png");
+  lvdoc::StoredSpriteSection glints = SpriteOver(1920, 1080, 0.55f, 0.9f, 0.66f, 0.97f, u"sparkle", "Glints");
+  glints.count = 30, glints.size = 40, glints.blend = 1, glints.transparency = 10, glints.color = 0x00FFF0E0;
+  glints.fadeSpeed = 1.2f, glints.fadeMin = 0.0f, glints.fadeMax = 1.0f, glints.scaleMin = 0.4f, glints.scaleMax = 1.0f;
+  slide.objects.push_back(lvdoc::SparkleObject(glints));
   doc.slides.push_back(std::move(slide));
 }
 
 void ComposeSunsetSea(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   lvdoc::StoredSlide slide = BaseSlide(assets, "Sunset sea", "sunset-sea.jpg", 0);
+  // Warm rays added over the sky on both sides of the sun (at 0.42 of the width), leaning
+  // outwards; they pulse slowly and are reborn elsewhere in their band.
+  AddPicture(doc, assets, u"ray", "ray.png");
+  const struct {
+    uint32_t angle;
+    float left, right;
+    const char* name;
+  } bands[] = {{102, 0.15f, 0.42f, "Sun rays left"}, {78, 0.42f, 0.72f, "Sun rays right"}};
+  for (const auto& band : bands) {
+    lvdoc::StoredGodRay rays;
+    rays.rayAngle = band.angle;
+    rays.sprite = SpriteOver(1600, 1200, band.left, band.right, 0.0f, 1.0f, u"ray", band.name);
+    rays.sprite.count = 4, rays.sprite.size = 170, rays.sprite.blend = 1, rays.sprite.transparency = 72;
+    rays.sprite.color = 0x0070C8FF;
+    rays.sprite.fadeSpeed = 0.2f, rays.sprite.fadeMin = 0.15f, rays.sprite.fadeMax = 1.0f;
+    slide.objects.push_back(lvdoc::GodRayObject(rays));
+  }
   doc.slides.push_back(std::move(slide));
 }
 
 void ComposeFireflyGlade(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   lvdoc::StoredSlide slide = BaseSlide(assets, "Firefly glade", "firefly-glade.jpg", 0);
+  // Fireflies wandering over the meadow, kept inside it: they bounce off its edges.
+  AddPicture(doc, assets, u"firefly", "firefly.png");
+  lvdoc::StoredFlow flies;
+  flies.direction = 20, flies.flowSpeed = 10.0f, flies.wobbleAmplitude = 15, flies.wobbleRate = 3;
+  flies.sprite = SpriteOver(1200, 1200, 0.06f, 0.94f, 0.5f, 0.92f, u"firefly", "Fireflies");
+  flies.sprite.count = 45, flies.sprite.size = 30, flies.sprite.blend = 1, flies.sprite.color = 0x0080E0FF;
+  flies.sprite.scaleMin = 0.5f, flies.sprite.scaleMax = 1.0f;
+  slide.objects.push_back(lvdoc::FlowObject(flies));
   doc.slides.push_back(std::move(slide));
 }
 
 void ComposeAuroraForest(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   lvdoc::StoredSlide slide = BaseSlide(assets, "Aurora forest", "aurora-forest.jpg", 0);
+  // Snow falling over the whole picture and drifting right, stored in the older form: a flow
+  // of version 1 whose sprite section carries the snowflake picture itself.
+  lvdoc::StoredFlow snow;
+  snow.direction = 285, snow.flowSpeed = 55.0f, snow.wobbleAmplitude = 12, snow.wobbleRate = 2;
+  snow.sprite = SpriteOver(2048, 1024, 0.0f, 1.0f, 0.0f, 1.0f, nullptr, "Snow");
+  snow.sprite.version = 1;
+  lvdoc::StoredTextureRef flake;
+  flake.file = assets.File("snowflake.png");
+  snow.sprite.frameSources = {flake};
+  snow.sprite.count = 160, snow.sprite.size = 22, snow.sprite.transparency = 15;
+  snow.sprite.scaleMin = 0.35f, snow.sprite.scaleMax = 1.0f;
+  slide.objects.push_back(lvdoc::FlowObject(snow, 1));
   doc.slides.push_back(std::move(slide));
 }
 

@@ -501,7 +501,7 @@ Picture Firefly() {
 }
 
 // Drifting sprites, white-on-alpha so colour can tint them: a soft light ray brightest a
-// little below its middle, a rain streak with a faint tail above its head, a six-armed
+// little below its middle and gone soon after, a rain streak with a faint tail above its head, a six-armed
 // snowflake.
 Picture Ray() {
   const int w = 64, h = 256;
@@ -510,7 +510,7 @@ Picture Ray() {
     for (int x = 0; x < w; ++x) {
       const double u = (x + 0.5) / w - 0.5, v = (y + 0.5) / h;
       const double across = std::exp(-u * u * 28) * Smooth(0.5, 0.42, std::fabs(u));
-      const double along = Smooth(0.0, 0.55, v) * Smooth(1.0, 0.7, v);
+      const double along = Smooth(0.0, 0.5, v) * Smooth(0.7, 0.58, v);
       p.Set(x, y, Hex(0xffffff), Clamp01(across * std::pow(along, 0.6)));
     }
   return p;

@@ -161,7 +161,7 @@ std::vector<uint8_t> SceneResource() {
 
 class DefaultSceneKindsDraw : public lvtest::DeviceTest {
  protected:
-  DefaultSceneKindsDraw() : lvtest::DeviceTest(256, 192) {}
+  DefaultSceneKindsDraw() : lvtest::DeviceTest(640, 360) {}
   ScreenRunner runner;
 };
 
