@@ -125,7 +125,7 @@ void ComposeSunsetSea(lvdoc::StoredDocument& doc, SceneAssets& assets) {
     lvdoc::StoredGodRay rays;
     rays.rayAngle = band.angle;
     rays.sprite = SpriteOver(1600, 1200, band.left, band.right, 0.0f, 1.0f, u"ray", band.name);
-    rays.sprite.count = 4, rays.sprite.size = 170, rays.sprite.blend = 1, rays.sprite.transparency = 72;
+    rays.sprite.count = 3, rays.sprite.size = 160, rays.sprite.blend = 1, rays.sprite.transparency = 72;
     rays.sprite.color = 0x0070C8FF;
     rays.sprite.fadeSpeed = 0.2f, rays.sprite.fadeMin = 0.15f, rays.sprite.fadeMax = 1.0f;
     slide.objects.push_back(lvdoc::GodRayObject(rays));
