@@ -91,4 +91,72 @@ StoredFlow RainDefaults() {
   return f;
 }
 
+// ---- Wandering and still sprite kinds
+
+void WriteWandererFields(ByteWriter& out, const StoredWanderer& w) {
+  out.F32(w.maxSpeedX).F32(w.maxSpeedY);
+  WriteSpriteSection(out, w.sprite);
+}
+
+namespace {
+StoredObject Entry(const std::u16string& className, int32_t version, std::function<void(ByteWriter&)> body) {
+  StoredObject o;
+  o.className = className;
+  o.version = version;
+  o.body = std::move(body);
+  return o;
+}
+
+StoredObject FishSectionObject(const std::u16string& className, const StoredWanderer& w, int32_t version,
+                               const std::u16string& fishTag, int32_t fishVersion) {
+  return Entry(className, version, [w, fishTag, fishVersion](ByteWriter& out) {
+    out.SectionHeader(fishTag, fishVersion);
+    WriteWandererFields(out, w);
+  });
+}
+}  // namespace
+
+StoredObject FishObject(const StoredWanderer& w, int32_t version) {
+  return Entry(u"ZQ_FishConstructor", version, [w](ByteWriter& out) { WriteWandererFields(out, w); });
+}
+
+StoredObject FogObject(const StoredWanderer& w, int32_t version) {
+  return Entry(u"ZQ_FogConstructor", version, [w](ByteWriter& out) { WriteWandererFields(out, w); });
+}
+
+StoredObject GhostObject(const StoredWanderer& w, int32_t version, const std::u16string& fishTag, int32_t fishVersion) {
+  return FishSectionObject(u"ZQ_GhostConstructor", w, version, fishTag, fishVersion);
+}
+
+StoredObject BirdObject(const StoredWanderer& w, int32_t version, const std::u16string& fishTag, int32_t fishVersion) {
+  return FishSectionObject(u"ZQ_BirdConstructor", w, version, fishTag, fishVersion);
+}
+
+StoredObject LightingObject(const StoredSpriteSection& s, int32_t version) {
+  return SpriteObject(u"ZQ_LightingConstructor", version, s);
+}
+
+StoredObject GrassObject(float sway, const StoredSpriteSection& s, int32_t version) {
+  return SpriteObject(u"ZQ_GrassConstructor", version, s, [sway](ByteWriter& out) { out.F32(sway); });
+}
+
+void WriteStillFields(ByteWriter& out, const StoredStill& s) {
+  out.I32(s.left).I32(s.right).I32(s.top).I32(s.bottom).I32(s.centerX).I32(s.centerY);
+  out.U32(s.rotation).U32(s.flipVertical).U32(s.flipHorizontal);
+  WriteSpriteSection(out, s.sprite);
+}
+
+StoredObject StatObjObject(const StoredStill& s, int32_t version) {
+  return Entry(u"ZQ_StatObjConstructor", version, [s](ByteWriter& out) { WriteStillFields(out, s); });
+}
+
+StoredObject FlowerObject(float sway, const StoredStill& s, int32_t version, const std::u16string& stillTag,
+                          int32_t stillVersion) {
+  return Entry(u"ZQ_FlowerConstructor", version, [sway, s, stillTag, stillVersion](ByteWriter& out) {
+    out.F32(sway);
+    out.SectionHeader(stillTag, stillVersion);
+    WriteStillFields(out, s);
+  });
+}
+
 }  // namespace lvdoc
