@@ -13,6 +13,8 @@
 #include "document/DocResManager.h"
 #include "objects/DriftingKinds.h"
 #include "objects/SpriteArray.h"
+#include "objects/StillKinds.h"
+#include "objects/WanderingKinds.h"
 #include "render/ReferenceView.h"
 #include "render/ScreenQuad.h"
 #include "support/DeviceFixture.h"
@@ -57,6 +59,16 @@ std::vector<KindCase> Kinds() {
        },
        3.0},
       {"rain", [] { return std::unique_ptr<ZQ_BaseSpriteProp>(new ZQ_RainConstructor); }, 3.0},
+      {"fish", [] { return std::unique_ptr<ZQ_BaseSpriteProp>(new ZQ_FishConstructor); }, 3.0},
+      {"ghost", [] { return std::unique_ptr<ZQ_BaseSpriteProp>(new ZQ_GhostConstructor); }, 3.0},
+      {"bird", [] { return std::unique_ptr<ZQ_BaseSpriteProp>(new ZQ_BirdConstructor); }, 3.0},
+      {"lighting", [] { return std::unique_ptr<ZQ_BaseSpriteProp>(new ZQ_LightingConstructor); }, 3.0},
+      {"still", [] { return std::unique_ptr<ZQ_BaseSpriteProp>(new ZQ_StatObjConstructor); }, 3.0},
+      // Two transforms a sprite (about 32 ns).
+      {"fog", [] { return std::unique_ptr<ZQ_BaseSpriteProp>(new ZQ_FogConstructor); }, 5.0},
+      // A sine and a tangent a sprite (about 235 ns against about 12 ns for the quad).
+      {"grass", [] { return std::unique_ptr<ZQ_BaseSpriteProp>(new ZQ_GrassConstructor); }, 30.0},
+      {"flower", [] { return std::unique_ptr<ZQ_BaseSpriteProp>(new ZQ_FlowerConstructor); }, 30.0},
   };
 }
 

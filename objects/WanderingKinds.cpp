@@ -28,6 +28,12 @@ D3DXVECTOR3 TurnedPoint(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
   return out;
 }
 
+// v rescaled to length 1 (a zero vector stays as it is).
+D3DXVECTOR3 UnitLength(const D3DXVECTOR3& v) {
+  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return length > 0.0f ? v / length : v;
+}
+
 }  // namespace
 
 // ---- ZQ_FishConstructor
@@ -193,8 +199,7 @@ void ZQ_FogConstructor::UpdateParticle(Particle& p) {
   if (GetAreaRight() < p.position.x) p.velocity.x = -std::fabs(p.velocity.x);
   // One turn per update. Each transform lengthens the axes by a rounding error, which
   // piles up over hours; rescaling keeps them unit vectors.
-  D3DXVECTOR3 x = TurnedPoint(p.axisX, p.matrix), y = TurnedPoint(p.axisY, p.matrix);
-  D3DXVec3Normalize(&p.axisX, &x);
-  D3DXVec3Normalize(&p.axisY, &y);
+  p.axisX = UnitLength(TurnedPoint(p.axisX, p.matrix));
+  p.axisY = UnitLength(TurnedPoint(p.axisY, p.matrix));
   UpdateColor(p);
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the assets of the embedded default scene (resources/scene/):
 #   moonlit-lake.jpg 1920x1080, sunset-sea.jpg 1600x1200, firefly-glade.jpg 1200x1200, aurora-forest.jpg
-#   2048x1024 (backgrounds of different aspect ratios, so the letterbox bars show), sparkle.png, firefly.png, ray.png, raindrop.png
-#   and snowflake.png (sprites, white-ish on alpha), night-pad.mp3 and tide-pad.mp3 (quiet ambient tracks).
+#   2048x1024 (backgrounds of different aspect ratios, so the letterbox bars show), sparkle.png, firefly.png, ray.png, raindrop.png,
+#   snowflake.png, fish.png, ghost.png, bird.png (two frames side by side), fog.png, lightning.png, grass.png,
+#   boat.png and flower.png (sprites on alpha, the tintable ones white), night-pad.mp3 and tide-pad.mp3 (quiet ambient tracks).
 # Needs g++, ImageMagick, sox and lame. The output is committed; the build does not run this.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,7 +13,7 @@ for name in moonlit-lake sunset-sea firefly-glade aurora-forest; do
   "$tmp/painter" "$name" "$tmp/$name.pam"
   convert "$tmp/$name.pam" -strip -sampling-factor 4:2:0 -quality 88 "$here/$name.jpg"
 done
-for name in sparkle firefly ray raindrop snowflake; do
+for name in sparkle firefly ray raindrop snowflake fish ghost bird fog lightning grass boat flower; do
   "$tmp/painter" "$name" "$tmp/$name.pam"
   convert "$tmp/$name.pam" -strip -depth 8 "PNG32:$here/$name.png"
 done

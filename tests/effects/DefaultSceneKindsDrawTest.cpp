@@ -1,8 +1,9 @@
-// Every sprite kind is in the built saver's default scene, and each of its objects lights
-// pixels when drawn alone over black.
+// Every sprite kind is in the built saver's default scene, and each of its objects shows
+// when drawn alone: bright ones light pixels over black, dark ones darken grey.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 #include "effects/MutableLight.h"
 #include "objects/DriftingKinds.h"
 #include "objects/SpriteArray.h"
+#include "objects/StillKinds.h"
+#include "objects/WanderingKinds.h"
 
 namespace {
 
@@ -23,14 +26,26 @@ const char* SpriteKindName(const ZQ_BaseSpriteProp* d) {
   if (dynamic_cast<const ZQ_FlowConstructor*>(d)) return "flow";
   if (dynamic_cast<const ZQ_GodRayConstructor*>(d)) return "god ray";
   if (dynamic_cast<const ZQ_SparkleConstructor*>(d)) return "sparkle";
+  if (dynamic_cast<const ZQ_GhostConstructor*>(d)) return "ghost";
+  if (dynamic_cast<const ZQ_BirdConstructor*>(d)) return "bird";
+  if (dynamic_cast<const ZQ_FishConstructor*>(d)) return "fish";
+  if (dynamic_cast<const ZQ_FogConstructor*>(d)) return "fog";
+  if (dynamic_cast<const ZQ_LightingConstructor*>(d)) return "lighting";
+  if (dynamic_cast<const ZQ_GrassConstructor*>(d)) return "grass";
+  if (dynamic_cast<const ZQ_FlowerConstructor*>(d)) return "flower";
+  if (dynamic_cast<const ZQ_StatObjConstructor*>(d)) return "still picture";
   return nullptr;
 }
 
-// Pixels of the frame brighter than a dim glow in any channel.
-unsigned LitPixels(const lvtest::Pixels& f) {
+// Pixels of the frame that differ from the background colour by more than 40 in any channel.
+unsigned ChangedPixels(const lvtest::Pixels& f, uint32_t background) {
   unsigned n = 0;
   for (uint32_t c : f.argb)
-    if (((c >> 16) & 255) > 40 || ((c >> 8) & 255) > 40 || (c & 255) > 40) ++n;
+    for (int shift : {0, 8, 16})
+      if (std::abs(int((c >> shift) & 255) - int((background >> shift) & 255)) > 40) {
+        ++n;
+        break;
+      }
   return n;
 }
 
@@ -46,7 +61,9 @@ TEST_F(DefaultSceneKindsDraw, EverySpriteKindIsInTheSceneAndLightsPixelsOnItsOwn
   lvfx::UseTestSettings(false);
   runner.StartWith(0, [&](SceneDocument& d) { LoadSceneDocumentFrom(scene.data(), scene.size(), d); });
   const SceneDocument& doc = runner.Document();
-  std::map<std::string, unsigned> brightest = {{"god ray", 0}, {"sparkle", 0}, {"flow", 0}, {"rain", 0}};
+  std::map<std::string, unsigned> brightest = {
+      {"god ray", 0}, {"sparkle", 0}, {"flow", 0},     {"rain", 0},  {"fish", 0},  {"ghost", 0},
+      {"bird", 0},    {"fog", 0},     {"lighting", 0}, {"grass", 0}, {"flower", 0}, {"still picture", 0}};
   for (uint32_t k = 0; k < doc.slideCount; ++k) {
     std::unique_ptr<MutableLight> effect(CreateMutableLight(&doc.slides[k]));
     ASSERT_TRUE(effect);
@@ -55,16 +72,18 @@ TEST_F(DefaultSceneKindsDraw, EverySpriteKindIsInTheSceneAndLightsPixelsOnItsOwn
       const char* kind = sprites ? SpriteKindName(sprites->Description()) : nullptr;
       if (!kind) continue;
       unsigned& lit = brightest[kind];
-      // Alone over black, updated every 0.1 s for up to 5 s, looked at every half second.
-      for (int step = 1; step <= 50; ++step) {
+      // Alone, updated every 0.1 s for up to 5 s, looked at every half second: over black
+      // for what glows, over grey for what is dark.
+      for (int step = 1; step <= 50 && lit < 20; ++step) {
         object->Update(0.1f * static_cast<float>(step));
         if (step % 5 != 0) continue;
-        dev()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xff000000, 1.0f, 0);
-        ASSERT_EQ(dev()->BeginScene(), D3D_OK);
-        DrawSpriteArrayObject(*sprites);
-        dev()->EndScene();
-        lit = std::max(lit, LitPixels(Frame()));
-        if (lit >= 20) break;
+        for (uint32_t background : {0xff000000u, 0xff808080u}) {
+          dev()->Clear(0, nullptr, D3DCLEAR_TARGET, background, 1.0f, 0);
+          ASSERT_EQ(dev()->BeginScene(), D3D_OK);
+          DrawSpriteArrayObject(*sprites);
+          dev()->EndScene();
+          lit = std::max(lit, ChangedPixels(Frame(), background));
+        }
       }
     }
   }
