@@ -14,6 +14,7 @@
 
 #include "document/SceneDocument.h"
 #include "effects/EffectKinds.h"
+#include "effects/GlassBall.h"
 #include "effects/MutableLight.h"
 #include "effects/ScreenRunner.h"
 #include "effects/SlideTiming.h"
@@ -26,18 +27,6 @@
 namespace {
 
 std::wstring SaverPath() { return lvtest::ExecutableFolder() + L"..\\Lumenvale.scr"; }
-
-std::vector<uint8_t> SceneDocumentBytes() {
-  std::vector<uint8_t> bytes;
-  HMODULE module = LoadLibraryExW(SaverPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  if (!module) return bytes;
-  if (HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(107), L"DDS")) {
-    const uint8_t* p = static_cast<const uint8_t*>(LockResource(LoadResource(module, res)));
-    if (p) bytes.assign(p, p + SizeofResource(module, res));
-  }
-  FreeLibrary(module);
-  return bytes;
-}
 
 // Waits until the device has finished what was sent, so a frame's time is its whole cost.
 void Finish(IDirect3DDevice9* device) {
@@ -117,7 +106,7 @@ SlideFrameTimes MeasureSlide(IDirect3DDevice9* device, ScreenRunner& runner, con
 }
 
 int FrameRatios() {
-  const std::vector<uint8_t> scene = SceneDocumentBytes();
+  const std::vector<uint8_t> scene = lvtest::SceneDocumentOf(SaverPath());
   if (scene.empty()) {
     std::printf("no scene document in %s; build Lumenvale.scr first\n", lvtest::Narrow(SaverPath()).c_str());
     return 1;
@@ -160,6 +149,16 @@ int FrameRatios() {
     std::printf("slide %u %s frame / plain background: value %.2f bound %.1f\n", k, lv::EffectModeName(mode), ratio,
                 FrameBound(mode));
     now = m.endTime;
+    // The ball also scrolls sideways, which copies the scene once more per frame.
+    if (auto* ball = dynamic_cast<MutableGlassBall*>(runner.Effect())) {
+      const int32_t kept = ball->Effect()->scrollMode;
+      ball->Effect()->scrollMode = 1;
+      const SlideFrameTimes s = MeasureSlide(device, runner, slide, stretch, now);
+      ball->Effect()->scrollMode = kept;
+      const double scrolling = s.plainBackground > 0 ? s.frame / s.plainBackground : 0.0;
+      std::printf("slide %u MutableGlassBall scrolling frame / plain background: value %.2f bound 4.0\n", k, scrolling);
+      now = s.endTime;
+    }
   }
   runner.ReleaseAll();
   return status;

@@ -1,5 +1,6 @@
 #include "effects/LightBase.h"
 
+#include <memory>
 #include <sys/timeb.h>
 
 #include <cmath>
@@ -84,6 +85,10 @@ void ZQ_LightBase::SetBackgroundTexture(const EmbeddedFile& file) {
 void ZQ_LightBase::Resize(uint32_t width, uint32_t height) {
   screenWidth = width;
   screenHeight = height;
+  Layout(PictureQuad(width, height), width, height);
+}
+
+ScreenQuad ZQ_LightBase::PictureQuad(uint32_t width, uint32_t height) const {
   ScreenQuad quad;
   const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
   if (stretch || background.width == 0 || background.height == 0)
@@ -91,7 +96,7 @@ void ZQ_LightBase::Resize(uint32_t width, uint32_t height) {
   else
     MakeFittedQuad(quad, background, w, h);
   ScaleQuadToBackBuffer(quad, w, h);
-  Layout(quad, width, height);
+  return quad;
 }
 
 void ZQ_LightBase::Layout(const ScreenQuad& quad, uint32_t width, uint32_t height) {
@@ -101,13 +106,18 @@ void ZQ_LightBase::Layout(const ScreenQuad& quad, uint32_t width, uint32_t heigh
   const uint32_t pw = LayoutPictureWidth(), ph = LayoutPictureHeight();
   SetReferenceView(quad, static_cast<int32_t>(width), static_cast<int32_t>(height), static_cast<int32_t>(pw),
                    static_cast<int32_t>(ph));
-  const lv::BarRects bars =
-      lv::ComputeBarRects(quad.corners[0].x, quad.corners[1].y, quad.corners[3].x, quad.corners[2].y);
-  WriteColorQuadPositions(RectQuad(bars.left), leftBar);
-  WriteColorQuadPositions(RectQuad(bars.right), rightBar);
-  WriteColorQuadPositions(RectQuad(bars.top), topBar);
-  WriteColorQuadPositions(RectQuad(bars.bottom), bottomBar);
+  PlaceBars(quad, leftBar, rightBar, topBar, bottomBar);
   SetupOrthoCamera(OrthoCamera::Instance(), static_cast<float>(width), static_cast<float>(height), quad, pw, ph, stretch);
+}
+
+void ZQ_LightBase::PlaceBars(const ScreenQuad& picture, ColorQuad& left, ColorQuad& right, ColorQuad& top,
+                             ColorQuad& bottom) {
+  const lv::BarRects bars =
+      lv::ComputeBarRects(picture.corners[0].x, picture.corners[1].y, picture.corners[3].x, picture.corners[2].y);
+  WriteColorQuadPositions(RectQuad(bars.left), left);
+  WriteColorQuadPositions(RectQuad(bars.right), right);
+  WriteColorQuadPositions(RectQuad(bars.top), top);
+  WriteColorQuadPositions(RectQuad(bars.bottom), bottom);
 }
 
 void ZQ_LightBase::SetDefaultStates() {
@@ -218,16 +228,12 @@ void ZQ_LightBase::DrawHighlight(ColorQuad& quad, bool isStatic, ZQ_LightBase* o
   d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 }
 
-ZQ_NoEffectLight::ZQ_NoEffectLight() = default;
+// Every effect object of the plain family gets the plain renderer from here.
+ZQ_NoEffectLight::ZQ_NoEffectLight() { renderer = new ZQ_ABRenderImpl<ZQ_NoEffectLight>(this); }
 
 ZQ_NoEffectLight* ZQ_NoEffectLight::Create(const std::wstring& backgroundName) {
-  ZQ_NoEffectLight* light = new ZQ_NoEffectLight();
-  try {
-    light->renderer = new ZQ_ABRenderImpl<ZQ_NoEffectLight>(light);
-    light->LoadBackground(backgroundName);
-  } catch (...) {
-    delete light;
-    throw;
-  }
-  return light;
+  // Owned until built, so a failed build leaks nothing.
+  std::unique_ptr<ZQ_NoEffectLight> light(new ZQ_NoEffectLight());
+  light->LoadBackground(backgroundName);
+  return light.release();
 }

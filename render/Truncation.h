@@ -1,5 +1,5 @@
 #pragma once
-// Float-to-integer truncation toward zero, defined for every input.
+// Float-to-integer truncation toward zero, and rounding to nearest, defined for every input.
 // NaN and infinities give 0; a value beyond the target's range keeps the low bits of
 // its exact integer part (two's complement), which is what the "low 8 bits" and
 // "low 32 bits of the 64-bit result" rules of the scene code expect. Plain casts are
@@ -32,6 +32,16 @@ inline uint8_t TruncClamp8(double v) {
   if (!(v > 0.0)) return 0;
   if (v >= 255.0) return 255;
   return static_cast<uint8_t>(v);
+}
+
+// Nearest integer, ties to even (independent of the FPU's rounding mode); NaN and
+// infinities give 0, and a value beyond int32 keeps the low 32 bits as truncation does.
+inline int32_t RoundToInt(double v) {
+  if (!std::isfinite(v)) return 0;
+  double r = std::floor(v);
+  const double fraction = v - r;
+  if (fraction > 0.5 || (fraction == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
+  return TruncToInt32(r);
 }
 
 }  // namespace lv

@@ -56,7 +56,7 @@ class DefaultSceneKindsDraw : public lvtest::DeviceTest {
 };
 
 TEST_F(DefaultSceneKindsDraw, EverySpriteKindIsInTheSceneAndLightsPixelsOnItsOwn) {
-  const std::vector<uint8_t> scene = lvfx::SaverSceneDocument();
+  const std::vector<uint8_t> scene = lvfx::DefaultSceneBytes();
   ASSERT_FALSE(scene.empty()) << "build Lumenvale.scr first";
   lvfx::UseTestSettings(false);
   runner.StartWith(0, [&](SceneDocument& d) { LoadSceneDocumentFrom(scene.data(), scene.size(), d); });
@@ -65,8 +65,8 @@ TEST_F(DefaultSceneKindsDraw, EverySpriteKindIsInTheSceneAndLightsPixelsOnItsOwn
       {"god ray", 0}, {"sparkle", 0}, {"flow", 0},     {"rain", 0},  {"fish", 0},  {"ghost", 0},
       {"bird", 0},    {"fog", 0},     {"lighting", 0}, {"grass", 0}, {"flower", 0}, {"still picture", 0}};
   for (uint32_t k = 0; k < doc.slideCount; ++k) {
-    std::unique_ptr<MutableLight> effect(CreateMutableLight(&doc.slides[k]));
-    ASSERT_TRUE(effect);
+    // The slide's objects under the plain mode's layout and states, whatever the slide's mode.
+    std::unique_ptr<MutableLight> effect(new MutableNone(doc.slides[k]));
     for (ZQ_ABObj* object : effect->Objects()) {
       auto* sprites = dynamic_cast<ZQ_SpriteArrayObj*>(object);
       const char* kind = sprites ? SpriteKindName(sprites->Description()) : nullptr;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using lv::EffectMode;
@@ -17,14 +19,30 @@ TEST(EffectKinds, KindTable) {
   for (const auto& c : table) EXPECT_EQ(lv::EffectModeForKind(c.kind), c.mode) << "kind " << c.kind;
 }
 
-TEST(EffectKinds, ModesNotYetBuiltPlayAsPlain) {
-  for (int32_t kind = -1; kind <= 7; ++kind)
-    EXPECT_EQ(lv::BuiltEffectModeForKind(kind), EffectMode::None) << "kind " << kind;
+TEST(EffectKinds, BuiltModesAndTheRestPlayAsPlain) {
+  const std::map<int32_t, EffectMode> built = {
+      {1, EffectMode::Aqua},
+      {3, EffectMode::Fire},
+      {4, EffectMode::Rings},
+      {5, EffectMode::Matrix},
+      {6, EffectMode::GlassBall},
+  };
+  for (int32_t kind = -1; kind <= 7; ++kind) {
+    const auto it = built.find(kind);
+    EXPECT_EQ(lv::BuiltEffectModeForKind(kind), it == built.end() ? EffectMode::None : it->second) << "kind " << kind;
+  }
 }
 
 TEST(EffectKinds, ClassNames) {
-  EXPECT_STREQ(lv::EffectModeName(EffectMode::None), "MutableNone");
-  EXPECT_STREQ(lv::EffectModeName(EffectMode::GlassBall), "MutableGlassBall");
+  const struct {
+    EffectMode mode;
+    const char* name;
+  } table[] = {{EffectMode::None, "MutableNone"},     {EffectMode::Aqua, "MutableAqua"},
+               {EffectMode::Lake, "MutableLake"},     {EffectMode::Fire, "MutableFire"},
+               {EffectMode::Rings, "MutableRings"},   {EffectMode::Matrix, "MutableMatrix"},
+               {EffectMode::GlassBall, "MutableGlassBall"}};
+  for (const auto& c : table) EXPECT_STREQ(lv::EffectModeName(c.mode), c.name) << c.name;
+  EXPECT_STREQ(lv::EffectModeName(static_cast<EffectMode>(99)), "");
 }
 
 }  // namespace

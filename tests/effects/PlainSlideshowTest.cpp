@@ -3,6 +3,7 @@
 
 #include "EffectsTestSupport.h"
 #include "document/SceneDocument.h"
+#include "effects/EffectKinds.h"
 #include "effects/LightBase.h"
 #include "effects/MutableLight.h"
 #include "effects/ScreenRunner.h"
@@ -121,7 +122,8 @@ TEST_F(PlainSlideshow, TwoSlidesAlternate) {
 }
 
 TEST_F(PlainSlideshow, UnknownKindsAndLaterModesPlayAsPlain) {
-  for (int32_t kind : {1, 4, 6}) {
+  for (int32_t kind = 1; kind <= 6; ++kind) {
+    if (lv::BuiltEffectModeForKind(kind) != lv::EffectMode::None) continue;
     Slide slide;
     slide.effectKind = kind;
     MutableLight* mode = CreateMutableLight(&slide);

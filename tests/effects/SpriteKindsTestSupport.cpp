@@ -3,7 +3,6 @@
 #include "EffectsTestSupport.h"
 #include "objects/SceneRandom.h"
 #include "support/PngWriter.h"
-#include "support/SaverProcess.h"
 
 namespace lvfx {
 
@@ -28,19 +27,6 @@ lvdoc::StoredSpriteSection OneSprite(const std::u16string& key, uint32_t size) {
   s.imageKeyNumber = 1;
   s.size = size;
   return s;
-}
-
-std::vector<uint8_t> SaverSceneDocument() {
-  std::vector<uint8_t> bytes;
-  HMODULE module =
-      LoadLibraryExW(lvtest::SaverPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  if (!module) return bytes;
-  if (HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(107), L"DDS")) {
-    const uint8_t* p = static_cast<const uint8_t*>(LockResource(LoadResource(module, res)));
-    if (p) bytes.assign(p, p + SizeofResource(module, res));
-  }
-  FreeLibrary(module);
-  return bytes;
 }
 
 void SpriteKindsDraw::Start(const lvdoc::StoredObject& object, const lvdoc::StoredTextureSet& set,

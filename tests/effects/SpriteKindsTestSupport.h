@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the sprite-kind drawing tests: two-colour pictures, one-sprite sections, a blue
-// one-slide scene played with scripted draws, and the built saver's scene document.
+// Helpers of the sprite-kind drawing tests: two-colour pictures, one-sprite sections and a blue
+// one-slide scene played with scripted draws.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,9 +22,6 @@ lvdoc::StoredTextureSet TwoColourSet(const std::u16string& key, unsigned w, unsi
 
 // A sprite section of one sprite of the given size drawing the set (key, 1).
 lvdoc::StoredSpriteSection OneSprite(const std::u16string& key, uint32_t size);
-
-// The scene document ("DDS" 107) of the built saver; empty when it cannot be read.
-std::vector<uint8_t> SaverSceneDocument();
 
 // A 256 x 192 device and a runner on a one-slide blue scene of that size.
 class SpriteKindsDraw : public lvtest::DeviceTest {

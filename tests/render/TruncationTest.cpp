@@ -65,6 +65,18 @@ TEST(Truncation, NarrowConversionsKeepTheLowBits) {
   EXPECT_EQ(lv::TruncToInt64(-3.75), -3);
 }
 
+TEST(Truncation, RoundToIntTiesToEven) {
+  const struct {
+    double in;
+    int32_t out;
+  } cases[] = {
+      {0.0, 0},      {0.4999999, 0}, {0.5, 0},   {1.5, 2},        {2.5, 2},       {2.5000001, 3},
+      {-0.5, 0},     {-1.5, -2},     {-2.5, -2}, {-2.6, -3},      {254.5, 254},   {255.49, 255},
+      {3e9, -1294967296},            {std::nan(""), 0},           {-std::numeric_limits<double>::infinity(), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lv::RoundToInt(c.in), c.out) << "in " << c.in;
+}
+
 TEST(Truncation, ClampedByteHoldsTheEnds) {
   const struct {
     double in;
