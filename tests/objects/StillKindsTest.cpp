@@ -455,7 +455,9 @@ TEST_F(StillKinds, StillPictureWritesItsBoundingBoxIntoThePlacement) {
     d.placement.centerX.value = 400, d.placement.centerY.value = 300;
     Particle p;
     p.aspect = 0.5f;  // a 100 x 50 picture
+    lv::ScriptedRandom r({});
     d.InitParticle(p);
+    EXPECT_EQ(r.DrawCount(), 0) << c.what;  // a still picture draws nothing
     EXPECT_EQ(p.position.x, 400.0f) << c.what;
     EXPECT_EQ(p.halfWidth, c.halfWidth) << c.what;
     EXPECT_EQ(p.halfHeight, 25.0f) << c.what;
