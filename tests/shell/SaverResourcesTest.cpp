@@ -269,7 +269,9 @@ TEST(DefaultSceneProcessTest, FirstSlideMovesOnceFadedIn) {
   const std::vector<HWND> windows = saver.WaitForTopWindows(L"SceneSaverWndClass", 1, 10000);
   ASSERT_FALSE(windows.empty()) << "no test window";
   HWND window = windows[0];
-  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // In the screen's lower right corner, away from the other tests' windows, which open at the
+  // upper left: neither covers the other while both read the screen.
+  SetWindowPos(window, HWND_TOPMOST, 660, 580, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   lvtest::Pixels first;
   ASSERT_TRUE(lvtest::WaitUntil(
       [&] {
