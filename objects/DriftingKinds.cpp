@@ -228,7 +228,8 @@ void ZQ_FlowConstructor::UpdateParticle(Particle& p) {
   p.position.x += timeStep * gx;
   p.position.y += timeStep * gy;
 
-  const float l = GetAreaLeft(), r = GetAreaRight(), t = GetAreaTop(), b = GetAreaBottom();
+  float l, r, t, b;
+  GetAreaEdges(&l, &r, &t, &b);
   if (areaTop > 0.0f || areaBottom < 1.0f) {
     if (p.drift.y != 0.0f && p.drift.y != 2.0f * gy) p.drift.y = 0.0f;
     if (Particle::CrossesBottom(p, b)) {

@@ -111,6 +111,14 @@ float ZQ_ViewObjCtrl::GetAreaRight() const { return Scaled(areaRight, lv::Refere
 float ZQ_ViewObjCtrl::GetAreaTop() const { return Scaled(areaTop, lv::ReferenceHeight()); }
 float ZQ_ViewObjCtrl::GetAreaBottom() const { return Scaled(areaBottom, lv::ReferenceHeight()); }
 
+void ZQ_ViewObjCtrl::GetAreaEdges(float* left, float* right, float* top, float* bottom) const {
+  const int w = lv::ReferenceWidth(), h = lv::ReferenceHeight();
+  *left = Scaled(areaLeft, w);
+  *right = Scaled(areaRight, w);
+  *top = Scaled(areaTop, h);
+  *bottom = Scaled(areaBottom, h);
+}
+
 D3DXVECTOR3 ZQ_ViewObjCtrl::RandomPointInArea() const {
   const float l = GetAreaLeft(), r = GetAreaRight(), t = GetAreaTop(), b = GetAreaBottom();
   const float x = l + lv::Rand01() * (r - l);

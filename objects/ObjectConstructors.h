@@ -61,6 +61,9 @@ class ZQ_ViewObjCtrl : public ZQ_ABObj_Constructor {
   float GetAreaRight() const;
   float GetAreaTop() const;
   float GetAreaBottom() const;
+  // The four edges at once (the reference size read once), for kinds that test every edge
+  // of every sprite each frame.
+  void GetAreaEdges(float* left, float* right, float* top, float* bottom) const;
 
   // Two draws, x then y.
   D3DXVECTOR3 RandomPointInArea() const;

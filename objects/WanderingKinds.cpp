@@ -78,17 +78,19 @@ void ZQ_FishConstructor::ShapeParticle(Particle& p) const {
 void ZQ_FishConstructor::UpdateParticle(Particle& p) {
   p.position.x += timeStep * p.velocity.x;
   p.position.y += timeStep * p.velocity.y;
+  float l, r, t, b;
+  GetAreaEdges(&l, &r, &t, &b);
   // Sideways it turns only once wholly outside, so it swims out of view and back.
-  if (Particle::IsPastLeft(p, GetAreaLeft())) {
+  if (Particle::IsPastLeft(p, l)) {
     p.velocity.x = std::fabs(p.velocity.x);
     p.halfWidth = std::fabs(p.halfWidth);
-  } else if (Particle::IsPastRight(p, GetAreaRight())) {
+  } else if (Particle::IsPastRight(p, r)) {
     p.velocity.x = -std::fabs(p.velocity.x);
     p.halfWidth = -std::fabs(p.halfWidth);
   }
-  if (Particle::CrossesTop(p, GetAreaTop())) {
+  if (Particle::CrossesTop(p, t)) {
     p.velocity.y = std::fabs(p.velocity.y);
-  } else if (Particle::CrossesBottom(p, GetAreaBottom())) {
+  } else if (Particle::CrossesBottom(p, b)) {
     p.velocity.y = -std::fabs(p.velocity.y);
   }
   // Timed on real seconds, whatever the description's speed.
@@ -193,10 +195,12 @@ void ZQ_FogConstructor::UpdateParticle(Particle& p) {
     p.fadeSpeed = -p.fadeSpeed;
   }
   // Bounces on its centre point.
-  if (GetAreaBottom() < p.position.y) p.velocity.y = -std::fabs(p.velocity.y);
-  if (GetAreaTop() > p.position.y) p.velocity.y = std::fabs(p.velocity.y);
-  if (GetAreaLeft() > p.position.x) p.velocity.x = std::fabs(p.velocity.x);
-  if (GetAreaRight() < p.position.x) p.velocity.x = -std::fabs(p.velocity.x);
+  float l, r, t, b;
+  GetAreaEdges(&l, &r, &t, &b);
+  if (b < p.position.y) p.velocity.y = -std::fabs(p.velocity.y);
+  if (t > p.position.y) p.velocity.y = std::fabs(p.velocity.y);
+  if (l > p.position.x) p.velocity.x = std::fabs(p.velocity.x);
+  if (r < p.position.x) p.velocity.x = -std::fabs(p.velocity.x);
   // One turn per update. Each transform lengthens the axes by a rounding error, which
   // piles up over hours; rescaling keeps them unit vectors.
   p.axisX = UnitLength(TurnedPoint(p.axisX, p.matrix));
