@@ -3,7 +3,8 @@
 #   moonlit-lake.jpg 1920x1080, sunset-sea.jpg 1600x1200, firefly-glade.jpg 1200x1200, aurora-forest.jpg
 #   2048x1024 (backgrounds of different aspect ratios, so the letterbox bars show), sparkle.png, firefly.png, ray.png, raindrop.png,
 #   snowflake.png, fish.png, ghost.png, bird.png (two frames side by side), fog.png, lightning.png, grass.png,
-#   boat.png and flower.png (sprites on alpha, the tintable ones white), night-pad.mp3 and tide-pad.mp3 (quiet ambient tracks).
+#   boat.png and flower.png (sprites on alpha, the tintable ones white), leaf.png (the picture of the falling-leaf
+#   mesh leaf.x, which is written by hand), night-pad.mp3 and tide-pad.mp3 (quiet ambient tracks).
 # Needs g++, ImageMagick, sox and lame. The output is committed; the build does not run this.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,6 +28,8 @@ for name in sparkle firefly ray raindrop snowflake fish ghost bird fog lightning
   "$tmp/painter" "$name" "$tmp/$name.pam"
   convert "$tmp/$name.pam" -strip -depth 8 "PNG32:$here/$name.png"
 done
+"$tmp/painter" leaf "$tmp/leaf.pam"
+convert "$tmp/leaf.pam" -strip -depth 8 "PNG32:$here/leaf.png"
 
 # The glyph-rain slide: a night city, 1280x800 (16:10), and the glyph strip it rains, 32x960
 # (32 slots of 30 rows, white on alpha).
