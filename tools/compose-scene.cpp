@@ -210,7 +210,7 @@ void ComposeFireflyGlade(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   leaves.wobbleRate = 10;
   leaves.spinRate = 60;
   slide.objects.push_back(lvdoc::ArrayObject(leaves));
-  // Grass along the bottom edge, swaying in a wave, and three flowers among it.
+  // Grass along the bottom edge, swaying in a wave, and two flowers among it.
   AddPicture(doc, assets, u"grass", "grass.png");
   lvdoc::StoredSpriteSection grass = SpriteOver(1200, 1200, 0.0f, 1.0f, 0.0f, 1.0f, u"grass", "Grass");
   grass.count = 140, grass.size = 90, grass.scaleMin = 0.6f, grass.scaleMax = 1.3f, grass.color = 0x00A0C0A0;
@@ -219,7 +219,7 @@ void ComposeFireflyGlade(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   const struct {
     int32_t x, y;
     uint32_t rotation;
-  } flowers[] = {{260, 1120, 0}, {610, 1135, 8}, {930, 1110, 352}};
+  } flowers[] = {{300, 1120, 0}, {880, 1112, 352}};
   for (const auto& at : flowers) {
     lvdoc::StoredStill flower;
     flower.centerX = at.x, flower.centerY = at.y, flower.rotation = at.rotation;
