@@ -277,8 +277,12 @@ bool GetResourceModule(const std::wstring& name, ResourceManager* cache, HMODULE
     *out = found->second;
     return true;
   }
+  if (cache->absentModules_.count(name)) return false;
   HMODULE module = lv::LoadDataModule(name);
-  if (!module) return false;
+  if (!module) {
+    cache->absentModules_.insert(name);
+    return false;
+  }
   cache->modules_.emplace(name, module);
   *out = module;
   return true;

@@ -103,10 +103,17 @@ void ZQ_LightBase::Layout(const ScreenQuad& quad, uint32_t width, uint32_t heigh
                    static_cast<int32_t>(ph));
   const lv::BarRects bars =
       lv::ComputeBarRects(quad.corners[0].x, quad.corners[1].y, quad.corners[3].x, quad.corners[2].y);
-  WriteColorQuadPositions(RectQuad(bars.left), leftBar);
-  WriteColorQuadPositions(RectQuad(bars.right), rightBar);
-  WriteColorQuadPositions(RectQuad(bars.top), topBar);
-  WriteColorQuadPositions(RectQuad(bars.bottom), bottomBar);
+  D3DSURFACE_DESC desc = {};
+  GetBackBufferDesc(desc);
+  const struct {
+    const lv::PixelRect& rect;
+    ColorQuad& quad;
+  } placed[] = {{bars.left, leftBar}, {bars.right, rightBar}, {bars.top, topBar}, {bars.bottom, bottomBar}};
+  for (const auto& bar : placed) {
+    WriteColorQuadPositions(RectQuad(bar.rect), bar.quad);
+    // A bar beside or beyond the back buffer is not drawn at all.
+    if (bar.quad.vertexBuffer) bar.quad.primitiveCount = lv::RectCoversPixels(bar.rect, desc.Width, desc.Height) ? 2 : 0;
+  }
   SetupOrthoCamera(OrthoCamera::Instance(), static_cast<float>(width), static_cast<float>(height), quad, pw, ph, stretch);
 }
 
@@ -152,7 +159,9 @@ void ZQ_LightBase::DrawBar(ColorQuad& quad) {
   d->SetVertexShader(nullptr);
   d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
   d->SetStreamSource(0, quad.vertexBuffer, 0, sizeof(DX_V::ColorP));
-  d->DrawPrimitive(quad.primitiveType, 0, quad.primitiveCount);
+  // A quad that can change no pixel (a clear fade, a bar off the screen) holds no primitives;
+  // its states are set all the same, so what follows sees the same device.
+  if (quad.primitiveCount) d->DrawPrimitive(quad.primitiveType, 0, quad.primitiveCount);
   d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);

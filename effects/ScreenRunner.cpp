@@ -63,6 +63,7 @@ void ScreenRunner::StartWith(float now, const DocumentLoader& load) {
   ScreenQuad backBuffer;
   MakeBackBufferQuad(backBuffer);
   SetColorQuad(*fadeQuad_, 0x00000000, backBuffer);
+  SetFadeAlpha(0);
 
   nextTrack_ = 0;
   PlayNextTrack();
@@ -90,16 +91,36 @@ void ScreenRunner::Update(float now) {
       speedFactor_ = lv::SpeedFactorFromStored(document_->slides[slideIndex_].speed);
     }
     // The frame of a change still fades with the ended slide's times.
-    const float f = lv::FadeValue(times, now - slideStart_);
-    SetQuadCornerAlphas(*fadeQuad_, f, f, f, f);
+    SetFadeValue(lv::FadeValue(times, now - slideStart_));
   }
   if (!effect_) return;
   effect_->UpdateObjects(now);
   effect_->Advance(lv::EffectTime(now, speedFactor_));
 }
 
+void ScreenRunner::SetFadeValue(float f) {
+  const uint8_t alpha = AlphaByte(f);
+  // The buffer is locked only when its alpha changes: during a slide's display time never.
+  if (alpha != fadeAlpha_) SetQuadCornerAlphas(*fadeQuad_, f, f, f, f);
+  SetFadeAlpha(alpha);
+}
+
+void ScreenRunner::SetFadeAlpha(uint8_t alpha) {
+  fadeAlpha_ = alpha;
+  // A clear fade quad changes no pixel, so it is not drawn.
+  if (fadeQuad_->vertexBuffer) fadeQuad_->primitiveCount = alpha ? 2 : 0;
+}
+
 void ScreenRunner::OnMediaEvent(long code) {
   if (code == 1) PlayNextTrack();
+}
+
+void ScreenRunner::PlayStartedTrack() {
+  const auto& tracks = document_->audioFiles;
+  if (tracks.empty()) return;
+  if (tracks[0]) PlayAudioFile(*tracks[0]);
+  ReadSoundSettings(&RunnerSoundSettings);
+  ApplyVolume(RunnerSoundSettings.mute != 0, RunnerSoundSettings.volume);
 }
 
 void ScreenRunner::PlayNextTrack() {

@@ -45,6 +45,9 @@ class ScreenRunner {
 
   // Sound graph event: 1 (end of stream) plays the next track; others are ignored.
   void OnMediaEvent(long code);
+  // Plays again, with the stored volume, the track that Start played (the first one) and
+  // leaves the next track as it is: for a sound graph made after Start.
+  void PlayStartedTrack();
 
   // Deletes the effect, releases the document and destroys the cache, so nothing of
   // this runner keeps a released device alive. The next Start makes a new cache.
@@ -73,6 +76,8 @@ class ScreenRunner {
   void ReleaseScene();
   void BuildEffect(const Slide* slide);
   void PlayNextTrack();
+  void SetFadeValue(float f);
+  void SetFadeAlpha(uint8_t alpha);
 
   std::unique_ptr<ColorQuad> fadeQuad_;
   MutableLight* effect_ = nullptr;
@@ -84,4 +89,6 @@ class ScreenRunner {
   // An index, not an iterator: a reload frees and rebuilds the track list.
   size_t nextTrack_ = 0;
   EffectFactory factory_;
+  // The alpha byte the fade quad's corners hold.
+  uint8_t fadeAlpha_ = 0;
 };
