@@ -1,6 +1,7 @@
 #include "effects/ScreenRunner.h"
 
 #include "audio/AudioPlayer.h"
+#include "document/PicturePreparer.h"
 #include "document/SceneDocument.h"
 #include "effects/MutableLight.h"
 #include "effects/SlideTiming.h"
@@ -23,6 +24,7 @@ ScreenRunner::~ScreenRunner() {
 }
 
 void ScreenRunner::ReleaseScene() {
+  DropPreparation();
   MutableLight* old = effect_;
   effect_ = nullptr;
   delete old;
@@ -57,6 +59,7 @@ void ScreenRunner::StartWith(float now, const DocumentLoader& load) {
 
   const bool hasSlides = !document_->slides.empty();
   BuildEffect(hasSlides ? &document_->slides[0] : nullptr);
+  PrepareSlideAfter(0);
   slideStart_ = now;
   if (hasSlides) speedFactor_ = lv::SpeedFactorFromStored(document_->slides[0].speed);
 
@@ -78,6 +81,52 @@ void ScreenRunner::BuildEffect(const Slide* slide) {
   if (effect_) effect_->SetStretch(ReadStretchSetting());
 }
 
+void ScreenRunner::DropPreparation() {
+  if (PicturePreparer* preparer = PicturePreparer::IfMade()) preparer->Cancel(this);
+  DropShelvedTextures(this);
+}
+
+void ScreenRunner::PrepareSlideAfter(uint32_t index) {
+  // What was prepared for the slide that just began and not taken is dropped.
+  DropPreparation();
+  const uint32_t count = static_cast<uint32_t>(document_->slides.size());
+  if (count < 2 || !preparing_) return;
+  const Slide& next = document_->slides[lv::NextSlideIndex(index, count)];
+  std::vector<std::vector<uint8_t>> pictures;
+  auto add = [&pictures](const EmbeddedFile& f) {
+    if (f.data && f.size) pictures.emplace_back(f.data.get(), f.data.get() + f.size);
+  };
+  add(next.background);
+  for (const EmbeddedFile& f : next.files) add(f);
+  for (const EmbeddedFile& f : next.aquaFiles) add(f);
+  if (!pictures.empty()) PicturePreparer::Instance().Request(this, std::move(pictures), PicturePreparer::kBytesPerScreen);
+}
+
+void ScreenRunner::UploadPreparedPicture() {
+  if (!preparing_ || !CurrentDevice) return;
+  PreparedPicture picture;
+  // One picture per frame: an upload costs about a frame of its own.
+  PicturePreparer* preparer = PicturePreparer::IfMade();
+  if (preparer && preparer->TakeDone(this, picture)) Shelve(picture);
+}
+
+void ScreenRunner::Shelve(PreparedPicture& picture) {
+  IDirect3DTexture9* texture = ::UploadPreparedPicture(picture);
+  if (!texture) return;
+  TextureInfo info;
+  info.Set(picture.info, texture);
+  ShelvePreparedTexture(this, CurrentDevice, std::move(picture.source), info);
+}
+
+void ScreenRunner::WaitForPreparation() {
+  if (!preparing_ || !CurrentDevice) return;
+  PicturePreparer* preparer = PicturePreparer::IfMade();
+  if (!preparer) return;
+  preparer->WaitIdle(this);
+  PreparedPicture picture;
+  while (preparer->TakeDone(this, picture)) Shelve(picture);
+}
+
 void ScreenRunner::Update(float now) {
   const uint32_t count = static_cast<uint32_t>(document_->slides.size());
   if (count > 1 && slideIndex_ < count) {
@@ -87,6 +136,7 @@ void ScreenRunner::Update(float now) {
     if (lv::SlideHasEnded(times, now - slideStart_)) {
       slideIndex_ = lv::NextSlideIndex(slideIndex_, count);
       BuildEffect(&document_->slides[slideIndex_]);
+      PrepareSlideAfter(slideIndex_);
       slideStart_ = now;
       speedFactor_ = lv::SpeedFactorFromStored(document_->slides[slideIndex_].speed);
     }
@@ -96,6 +146,7 @@ void ScreenRunner::Update(float now) {
   if (!effect_) return;
   effect_->UpdateObjects(now);
   effect_->Advance(lv::EffectTime(now, speedFactor_));
+  UploadPreparedPicture();
 }
 
 void ScreenRunner::SetFadeValue(float f) {

@@ -9,6 +9,7 @@
 #include "document/ResourceManager.h"
 
 class MutableLight;
+struct PreparedPicture;
 struct SceneDocument;
 struct Slide;
 template <class V> class ZQ_SimpleMesh;
@@ -42,6 +43,15 @@ class ScreenRunner {
 
   // Tests put a recording factory in; the program always uses CreateMutableLight.
   void SetEffectFactory(EffectFactory factory) { factory_ = factory; }
+
+  // The next slide's pictures are decoded on the decoding thread while a slide plays and
+  // uploaded one per frame, so a slide change only takes them (on by default).
+  void SetPreparing(bool on) {
+    preparing_ = on;
+    if (!on) DropPreparation();
+  }
+  // Waits until the next slide's pictures are decoded and uploaded (tests, benchmarks).
+  void WaitForPreparation();
 
   // Sound graph event: 1 (end of stream) plays the next track; others are ignored.
   void OnMediaEvent(long code);
@@ -77,6 +87,10 @@ class ScreenRunner {
   void BuildEffect(const Slide* slide);
   void PlayNextTrack();
   void SetFadeValue(float f);
+  void PrepareSlideAfter(uint32_t index);
+  void UploadPreparedPicture();
+  void Shelve(PreparedPicture& picture);
+  void DropPreparation();
   void SetFadeAlpha(uint8_t alpha);
 
   std::unique_ptr<ColorQuad> fadeQuad_;
@@ -91,4 +105,5 @@ class ScreenRunner {
   EffectFactory factory_;
   // The alpha byte the fade quad's corners hold.
   uint8_t fadeAlpha_ = 0;
+  bool preparing_ = true;
 };
