@@ -14,6 +14,7 @@
 
 #include "document/SceneDocument.h"
 #include "effects/EffectKinds.h"
+#include "effects/GlassBall.h"
 #include "effects/MutableLight.h"
 #include "effects/ScreenRunner.h"
 #include "effects/SlideTiming.h"
@@ -160,6 +161,16 @@ int FrameRatios() {
     std::printf("slide %u %s frame / plain background: value %.2f bound %.1f\n", k, lv::EffectModeName(mode), ratio,
                 FrameBound(mode));
     now = m.endTime;
+    // The ball also scrolls sideways, which copies the scene once more per frame.
+    if (auto* ball = dynamic_cast<MutableGlassBall*>(runner.Effect())) {
+      const int32_t kept = ball->Effect()->scrollMode;
+      ball->Effect()->scrollMode = 1;
+      const SlideFrameTimes s = MeasureSlide(device, runner, slide, stretch, now);
+      ball->Effect()->scrollMode = kept;
+      const double scrolling = s.plainBackground > 0 ? s.frame / s.plainBackground : 0.0;
+      std::printf("slide %u MutableGlassBall scrolling frame / plain background: value %.2f bound 4.0\n", k, scrolling);
+      now = s.endTime;
+    }
   }
   runner.ReleaseAll();
   return status;

@@ -16,9 +16,11 @@ EffectMode EffectModeForKind(int32_t kind) {
 
 EffectMode BuiltEffectModeForKind(int32_t kind) {
   switch (EffectModeForKind(kind)) {
-    // Aqua, Lake, Fire, Rings, Matrix and GlassBall join here as their classes land.
     case EffectMode::Aqua: return EffectMode::Aqua;
     case EffectMode::Rings: return EffectMode::Rings;
+    case EffectMode::Fire: return EffectMode::Fire;
+    case EffectMode::GlassBall: return EffectMode::GlassBall;
+    case EffectMode::Matrix: return EffectMode::Matrix;
     default: return EffectMode::None;
   }
 }

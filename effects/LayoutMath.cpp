@@ -70,4 +70,27 @@ uint32_t HighlightAlpha(float t, bool isStatic, bool stateFlag) {
   return static_cast<uint32_t>(TruncToInt32(207.0f * s * s + 48.0f) / 3 + 80);
 }
 
+FlameBand ComputeFlameBand(const PixelRect& picture, uint32_t layoutWidth, uint32_t layoutHeight, uint32_t backWidth,
+                           uint32_t backHeight, uint32_t pictureWidth, uint32_t pictureHeight, bool wide,
+                           float heightOffset) {
+  const LayoutSize image = EffectivePictureSize(pictureWidth, pictureHeight, layoutWidth, layoutHeight);
+  const float W = static_cast<float>(layoutWidth), H = static_cast<float>(layoutHeight);
+  // Back-buffer pixels to layout units; an axis without a back buffer is taken as 1.
+  const float sx = backWidth ? W / static_cast<float>(backWidth) : 1.0f;
+  const float sy = backHeight ? H / static_cast<float>(backHeight) : 1.0f;
+  FlameBand b;
+  if (picture.y0 == 0.0f)
+    b.pictureScale = sx * (picture.x1 - picture.x0) / static_cast<float>(image.width);
+  else
+    b.pictureScale = sy * (picture.y1 - picture.y0) / static_cast<float>(image.height);
+  b.unit = (static_cast<float>(image.height) * 100.0f / 600.0f) * b.pictureScale;
+  b.scaleX = b.unit * (wide ? 1.5f : 1.0f);
+  b.scaleY = b.unit;
+  b.x = W / 2.0f;
+  b.y = sy * picture.y0 - heightOffset * H / 200.0f;
+  return b;
+}
+
+float FlameShaderTime(float t) { return static_cast<float>(std::fmod(static_cast<double>(t), 10.0)); }
+
 }  // namespace lv

@@ -49,4 +49,28 @@ OrthoMatrices ComputeOrthoMatrices(float viewWidth, float viewHeight, float quad
 // one without pulses slowly between 48 and 255, a moving one quickly between 96 and 165.
 uint32_t HighlightAlpha(float t, bool isStatic, bool stateFlag);
 
+// Where the flame band stands: the world matrix of the flame quad (8 x 4 units, standing
+// on y = 0) is Scaling(scaleX, scaleY, 1) x Translation(x, y, 0) in a view of the layout
+// size whose y runs upwards from the bottom edge.
+struct FlameBand {
+  float pictureScale = 0;  // screen pixels per picture pixel
+  float unit = 0;          // a sixth of the displayed picture height
+  float scaleX = 0, scaleY = 0;
+  float x = 0, y = 0;
+};
+
+// The band for the picture rectangle (back-buffer pixels: x0 left, y0 top, x1 right, y1
+// bottom) of a layout of layoutWidth x layoutHeight on a back buffer of backWidth x
+// backHeight: centred, its base on the picture's bottom edge, lowered by heightOffset per
+// cent of half the layout height, 1.5 times as wide when wide. A picture of zero size is
+// taken as the layout itself, so the band stays finite.
+FlameBand ComputeFlameBand(const PixelRect& picture, uint32_t layoutWidth, uint32_t layoutHeight, uint32_t backWidth,
+                           uint32_t backHeight, uint32_t pictureWidth, uint32_t pictureHeight, bool wide,
+                           float heightOffset);
+
+// The time the flame shaders scroll their noise with. The layers turn 13, 21 and 23 times
+// in 10 s, so wrapping at 10 s shows the same flames, while a float step of a large t
+// would make them jump.
+float FlameShaderTime(float t);
+
 }  // namespace lv

@@ -84,6 +84,10 @@ void ZQ_LightBase::SetBackgroundTexture(const EmbeddedFile& file) {
 void ZQ_LightBase::Resize(uint32_t width, uint32_t height) {
   screenWidth = width;
   screenHeight = height;
+  Layout(PictureQuad(width, height), width, height);
+}
+
+ScreenQuad ZQ_LightBase::PictureQuad(uint32_t width, uint32_t height) const {
   ScreenQuad quad;
   const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
   if (stretch || background.width == 0 || background.height == 0)
@@ -91,7 +95,7 @@ void ZQ_LightBase::Resize(uint32_t width, uint32_t height) {
   else
     MakeFittedQuad(quad, background, w, h);
   ScaleQuadToBackBuffer(quad, w, h);
-  Layout(quad, width, height);
+  return quad;
 }
 
 void ZQ_LightBase::Layout(const ScreenQuad& quad, uint32_t width, uint32_t height) {
@@ -101,20 +105,25 @@ void ZQ_LightBase::Layout(const ScreenQuad& quad, uint32_t width, uint32_t heigh
   const uint32_t pw = LayoutPictureWidth(), ph = LayoutPictureHeight();
   SetReferenceView(quad, static_cast<int32_t>(width), static_cast<int32_t>(height), static_cast<int32_t>(pw),
                    static_cast<int32_t>(ph));
+  PlaceBars(quad, leftBar, rightBar, topBar, bottomBar);
+  SetupOrthoCamera(OrthoCamera::Instance(), static_cast<float>(width), static_cast<float>(height), quad, pw, ph, stretch);
+}
+
+void ZQ_LightBase::PlaceBars(const ScreenQuad& picture, ColorQuad& left, ColorQuad& right, ColorQuad& top,
+                             ColorQuad& bottom) {
   const lv::BarRects bars =
-      lv::ComputeBarRects(quad.corners[0].x, quad.corners[1].y, quad.corners[3].x, quad.corners[2].y);
+      lv::ComputeBarRects(picture.corners[0].x, picture.corners[1].y, picture.corners[3].x, picture.corners[2].y);
   D3DSURFACE_DESC desc = {};
   GetBackBufferDesc(desc);
   const struct {
     const lv::PixelRect& rect;
     ColorQuad& quad;
-  } placed[] = {{bars.left, leftBar}, {bars.right, rightBar}, {bars.top, topBar}, {bars.bottom, bottomBar}};
+  } placed[] = {{bars.left, left}, {bars.right, right}, {bars.top, top}, {bars.bottom, bottom}};
   for (const auto& bar : placed) {
     WriteColorQuadPositions(RectQuad(bar.rect), bar.quad);
     // A bar beside or beyond the back buffer is not drawn at all.
     if (bar.quad.vertexBuffer) bar.quad.primitiveCount = lv::RectCoversPixels(bar.rect, desc.Width, desc.Height) ? 2 : 0;
   }
-  SetupOrthoCamera(OrthoCamera::Instance(), static_cast<float>(width), static_cast<float>(height), quad, pw, ph, stretch);
 }
 
 void ZQ_LightBase::SetDefaultStates() {
@@ -227,12 +236,12 @@ void ZQ_LightBase::DrawHighlight(ColorQuad& quad, bool isStatic, ZQ_LightBase* o
   d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 }
 
-ZQ_NoEffectLight::ZQ_NoEffectLight() = default;
+// Every effect object of the plain family gets the plain renderer from here.
+ZQ_NoEffectLight::ZQ_NoEffectLight() { renderer = new ZQ_ABRenderImpl<ZQ_NoEffectLight>(this); }
 
 ZQ_NoEffectLight* ZQ_NoEffectLight::Create(const std::wstring& backgroundName) {
   ZQ_NoEffectLight* light = new ZQ_NoEffectLight();
   try {
-    light->renderer = new ZQ_ABRenderImpl<ZQ_NoEffectLight>(light);
     light->LoadBackground(backgroundName);
   } catch (...) {
     delete light;

@@ -38,7 +38,13 @@ class ZQ_LightBase {
   void SetBackgroundTexture(const EmbeddedFile& file);
   // Layout of picture and bars for a screen of width x height.
   void Resize(uint32_t width, uint32_t height);
+  // The picture's rectangle in back-buffer pixels for a screen of width x height: the
+  // whole screen when stretched (or without a picture size), else fitted and centred.
+  ScreenQuad PictureQuad(uint32_t width, uint32_t height) const;
   void Layout(const ScreenQuad& quad, uint32_t width, uint32_t height);
+  // The four bars around a picture's quad: the left and top ones reach one pixel into it.
+  static void PlaceBars(const ScreenQuad& picture, ColorQuad& left, ColorQuad& right, ColorQuad& top,
+                        ColorQuad& bottom);
   void SetDefaultStates();
   void DrawBackground();
   // A colour quad blended by its alpha: bars, the fade quad, a highlight area.
@@ -62,7 +68,7 @@ class ZQ_LightBase {
   ZQ_ABRender* renderer = nullptr;
 };
 
-// The plain effect object: the base with the plain renderer.
+// The plain effect object: the base with the plain renderer, which its constructor makes.
 class ZQ_NoEffectLight : public ZQ_LightBase {
  public:
   // A new plain effect with its renderer and the named background.

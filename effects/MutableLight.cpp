@@ -2,6 +2,9 @@
 
 #include "document/SceneDocument.h"
 #include "effects/EffectKinds.h"
+#include "effects/GlassBall.h"
+#include "effects/Flames.h"
+#include "effects/GlyphRain.h"
 #include "effects/LayoutMath.h"
 #include "effects/LightBase.h"
 #include "effects/Underwater.h"
@@ -40,26 +43,14 @@ void MutableLight::UpdateObjects(float now) {
 }
 
 MutableNone::MutableNone(const Slide& slide) {
-  try {
-    effect_ = ZQ_NoEffectLight::Create(L"");
-    D3DSURFACE_DESC desc = {};
-    GetBackBufferDesc(desc);
-    effect_->Resize(desc.Width, desc.Height);
-    effect_->SetBackgroundTexture(slide.background);
-    effect_->Resize(effect_->screenWidth, effect_->screenHeight);
-    ApplyDefaultStates();
-    CollectObjects(slide);
-  } catch (...) {
-    delete effect_;
-    effect_ = nullptr;
-    DeleteObjects();
-    throw;
-  }
-}
-
-MutableNone::~MutableNone() {
-  delete effect_;
-  effect_ = nullptr;
+  effect_ = ZQ_NoEffectLight::Create(L"");
+  D3DSURFACE_DESC desc = {};
+  GetBackBufferDesc(desc);
+  effect_->Resize(desc.Width, desc.Height);
+  effect_->SetBackgroundTexture(slide.background);
+  effect_->Resize(effect_->screenWidth, effect_->screenHeight);
+  ApplyDefaultStates();
+  CollectObjects(slide);
 }
 
 void MutableNone::Advance(float) {}
@@ -72,17 +63,7 @@ void MutableNone::DrawBackground() {
   effect_->DrawBackground();
 }
 
-void MutableNone::DrawObjects() { effect_->RenderObjects(objects_); }
-
-void MutableNone::DrawFadeQuad(ColorQuad& quad) { effect_->DrawBar(quad); }
-
-void MutableNone::DrawBorders() {
-  if (IDirect3DDevice9* d = CurrentDevice) d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  effect_->DrawBar(effect_->leftBar);
-  effect_->DrawBar(effect_->rightBar);
-  effect_->DrawBar(effect_->topBar);
-  effect_->DrawBar(effect_->bottomBar);
-}
+void MutableNone::DrawBorders() { DrawPlainBorders(*effect_); }
 
 void MutableNone::SetStretch(bool stretch) {
   effect_->stretch = stretch;
@@ -93,6 +74,14 @@ void MutableNone::ReleaseDeviceResources() {}
 
 void MutableNone::ApplyDefaultStates() { effect_->SetDefaultStates(); }
 
+void DrawPlainBorders(ZQ_LightBase& effect) {
+  if (IDirect3DDevice9* d = CurrentDevice) d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  effect.DrawBar(effect.leftBar);
+  effect.DrawBar(effect.rightBar);
+  effect.DrawBar(effect.topBar);
+  effect.DrawBar(effect.bottomBar);
+}
+
 MutableLight* CreateMutableLight(const Slide* slide) {
   if (!slide) {
     Slide blank;
@@ -100,10 +89,14 @@ MutableLight* CreateMutableLight(const Slide* slide) {
     return new MutableNone(blank);
   }
   switch (lv::BuiltEffectModeForKind(slide->effectKind)) {
+    case lv::EffectMode::GlassBall:
+      return new MutableGlassBall(*slide);
     case lv::EffectMode::Aqua:
       return new MutableAqua(*slide);
     case lv::EffectMode::Rings:
       return new MutableRings(*slide);
+    case lv::EffectMode::Fire: return new MutableFire(*slide);
+    case lv::EffectMode::Matrix: return new MutableMatrix(*slide);
     default:
       return new MutableNone(*slide);
   }

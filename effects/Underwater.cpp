@@ -339,28 +339,16 @@ void ZQ_ABRenderImpl<FakeUndervater>::Render3DArray(ArrayMesh& mesh) {
 // ---------------------------------------------------------------- MutableAqua
 
 MutableAqua::MutableAqua(const Slide& slide) {
-  try {
-    effect_ = FakeUndervater::Create(L"");
-    D3DSURFACE_DESC desc = {};
-    GetBackBufferDesc(desc);
-    effect_->Layout(desc.Width, desc.Height);
-    effect_->SetBackgroundTexture(slide.background);
-    effect_->CreateSceneTarget();
-    effect_->Layout(effect_->screenWidth, effect_->screenHeight);
-    // Ends by making the scene texture the mode draws with.
-    ApplyDefaultStates();
-    CollectObjects(slide);
-  } catch (...) {
-    delete effect_;
-    effect_ = nullptr;
-    DeleteObjects();
-    throw;
-  }
-}
-
-MutableAqua::~MutableAqua() {
-  delete effect_;
-  effect_ = nullptr;
+  effect_ = FakeUndervater::Create(L"");
+  D3DSURFACE_DESC desc = {};
+  GetBackBufferDesc(desc);
+  effect_->Layout(desc.Width, desc.Height);
+  effect_->SetBackgroundTexture(slide.background);
+  effect_->CreateSceneTarget();
+  effect_->Layout(effect_->screenWidth, effect_->screenHeight);
+  // Ends by making the scene texture the mode draws with.
+  ApplyDefaultStates();
+  CollectObjects(slide);
 }
 
 void MutableAqua::Advance(float t) { effect_->Advance(t); }

@@ -102,12 +102,59 @@ void ComposeAuroraForest(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   doc.slides.push_back(std::move(slide));
 }
 
+// Flames along the bottom of a night valley, the band 1.5 times as wide.
+void ComposeEmberNight(lvdoc::StoredDocument& doc, SceneAssets& assets) {
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Ember night", "ember-night.jpg", 3);
+  slide.effect.speed = 50;
+  slide.effect.paramA = 0;
+  slide.effect.paramB = 1;
+  doc.slides.push_back(std::move(slide));
+}
+
+// Glyph rain on black over a night city: the glyphs are as bright as the picture under them, so
+// the moon and the lit windows show through the rain; green glyphs with pale heads.
+void ComposeNightCity(lvdoc::StoredDocument& doc, SceneAssets& assets) {
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Night city", "night-city.jpg", 5);
+  lvdoc::EffectParams& e = slide.effect;
+  e.textureRefs[0].file = assets.File("glyph-strip.png");
+  e.params[0] = 16;          // cell size: 81 x 51 cells on the 1280 x 800 picture
+  e.params[1] = 50;          // density
+  e.params[2] = 40;          // flickering cells
+  e.params[3] = 0;           // full brightness
+  e.colors[0] = 0x0040ff40;  // glyphs (COLORREF 0x00BBGGRR)
+  e.colors[1] = 0x00e0ffd8;  // heads
+  e.modeParams[0] = 2;       // each stream scrolls its column or starts at a random row
+  e.modeParams[1] = 1;       // on black, brightness from the picture
+  doc.slides.push_back(std::move(slide));
+}
+
 using SlideComposer = void (*)(lvdoc::StoredDocument&, SceneAssets&);
+// A village in a glass ball on its stand, before a dark-to-light gradient; the picture sways.
+void ComposeWinterVillage(lvdoc::StoredDocument& doc, SceneAssets& assets) {
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Winter village", "winter-village.jpg", 6);
+  lvdoc::EffectParams& e = slide.effect;
+  e.params[0] = 50;  // lens distance and zoom
+  e.params[1] = 0;
+  e.params[2] = 50;  // scroll speed 2
+  e.extraFlags[0] = e.extraFlags[1] = e.extraFlags[2] = 1;
+  e.colors[0] = 0x00402010;  // COLORREF: deep blue at the top
+  e.colors[1] = 0x00F0E0D0;  // pale blue at the bottom
+  e.modeParams[0] = 3;       // ping-pong sway
+  e.modeParams[1] = 0;       // the gradient behind the ball
+  e.textureRefs[0].file = assets.File("ball-highlight-a.png");
+  e.textureRefs[1].file = assets.File("ball-highlight-b.png");
+  e.textureRefs[2].file = assets.File("ball-stand.png");
+  doc.slides.push_back(std::move(slide));
+}
+
 const SlideComposer kSlides[] = {
     ComposeMoonlitLake,
     ComposeSunsetSea,
     ComposeFireflyGlade,
     ComposeAuroraForest,
+    ComposeEmberNight,
+    ComposeWinterVillage,
+    ComposeNightCity,
 };
 
 struct TrackPlan {

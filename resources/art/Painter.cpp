@@ -471,6 +471,119 @@ Picture FireflyGlade() {
   return p;
 }
 
+// A night valley under stars, a warm glow rising from below the frame onto the hills and the
+// smoke; the ground along the lower edge is dark, so flames can stand on it.
+Picture EmberNight() {
+  const int w = 1620, h = 1080;
+  Picture p(w, h, 3);
+  const double horizon = 0.62 * h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = x / double(w), v = y / double(h);
+      // Glow of a fire below the bottom edge, centred and strongest low down.
+      const double glow = std::exp(-std::pow((u - 0.5) / 0.32, 2)) * std::exp(-(1 - v) / 0.3);
+      Rgb c = Mix(Hex(0x02040c), Hex(0x0c1428), Smooth(0.0, 0.62, v));
+      c = c + Stars(x, y, 83, 0.08) * Smooth(0.55, 0.1, v) * (1 - 0.8 * glow);
+      // Smoke drifting up from the fire, lit warm from below.
+      const double smoke = Smooth(0.5, 0.78, Fbm(x / 260.0 + v * 0.8, y / 120.0, 85, 5)) *
+                           std::exp(-std::pow((u - 0.5 + 0.15 * (1 - v)) / 0.28, 2)) * Smooth(0.05, 0.5, v);
+      c = Mix(c, Hex(0x3a2a2a) + Hex(0xff7a30) * (0.5 * glow), smoke * 0.6);
+      // Two ranges of hills; their slopes facing the fire catch its light.
+      const double far = horizon - (0.05 + 0.9 * std::pow(Ridge(u * 1.1 + 2, 86, 0.2), 2.0)) * h * 0.45;
+      if (y > far)
+        c = Mix(Hex(0x141c30), Hex(0x1a1c28), Smooth(far, horizon, y)) +
+            Hex(0xff8a40) * (0.25 * glow * Smooth(far, horizon + 0.1 * h, y));
+      const double near = horizon + 0.06 * h - (0.02 + 0.5 * std::pow(Ridge(u + 9, 87, 0.35), 2.0)) * h * 0.5;
+      if (y > near) {
+        const double d = Clamp01((y - near) / (h - near));
+        // Rough dark ground: warm near the fire's side, black along the lower edge.
+        c = Mix(Hex(0x15120f), Hex(0x040302), Smooth(0.2, 0.9, d)) * (0.8 + 0.4 * Fbm(x / 8.0, y / 20.0, 88, 3));
+        c = c + Hex(0xff6a20) * (0.22 * glow * (1 - Smooth(0.6, 1.0, d)));
+      }
+      // Pines along the near ridge, black against the glow.
+      const double pine = near - h * 0.012 -
+                          h * 0.07 * std::pow(std::fabs(std::sin(x / 11.0 + 3 * Fbm(x / 70.0, 0, 89, 2))), 3) *
+                              Smooth(0.4, 0.65, Fbm(x / 240.0, 2, 90, 3));
+      if (y > pine && y <= near) c = Hex(0x030406);
+      p.Set(x, y, c);
+    }
+  return p;
+}
+
+// A snowy village under a dawn sky, 1280x1024 (5:4): the glass ball's slide.
+Picture WinterVillage() {
+  const int w = 1280, h = 1024;
+  Picture p(w, h, 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = x / double(w), v = y / double(h);
+      Rgb c = Mix(Hex(0x1b2a5a), Hex(0xf2a36b), Smooth(0.05, 0.62, v));
+      c = Mix(c, Hex(0xffe2b0), 0.5 * std::exp(-std::hypot(u - 0.7, (v - 0.6) * 1.6) * 6));
+      c = c + Stars(x, y, 41, 0.05) * (0.8 * (1 - Smooth(0.0, 0.35, v)));
+      const double far = 0.6 - 0.08 * Ridge(u * 1.3, 7, 0.3);
+      if (v > far) c = Mix(Hex(0x8a90b8), Hex(0xc9cde6), Smooth(far, 0.75, v) * 0.6);
+      const double near = 0.74 - 0.05 * Ridge(u * 0.8 + 2, 9, 0.25);
+      if (v > near) c = Mix(Hex(0xdfe7f5), Hex(0xffffff), Smooth(near, 1.0, v) * 0.7) * (0.92 + 0.08 * Fbm(u * 40, v * 40, 5, 3));
+      // Houses on the near slope: walls, snowy roofs and lit windows.
+      for (int k = 0; k < 7; ++k) {
+        const double cx = 0.1 + 0.13 * k + 0.03 * Hash01(k, 1, 71), base = near + 0.06 + 0.04 * Hash01(k, 2, 72);
+        const double hw = 0.035 + 0.015 * Hash01(k, 3, 73), hh = 0.05 + 0.02 * Hash01(k, 4, 74);
+        const double dx = std::fabs(u - cx), top = base - hh;
+        if (v < base && v > top && dx < hw) {
+          c = Mix(Hex(0x5a3a2a), Hex(0x7a5238), Hash01(k, 5, 75));
+          const double wx = std::fmod((u - cx + hw) / (hw * 2) * 3, 1.0), wy = (v - top) / hh;
+          if (wx > 0.3 && wx < 0.7 && wy > 0.35 && wy < 0.7) c = Hex(0xffd27a);
+        }
+        if (v <= top && v > top - hw * 0.9 * (1.28) && dx < hw * 1.15 - (top - v) * 1.2) c = Hex(0xf4f7ff);
+      }
+      p.Set(x, y, c);
+    }
+  return p;
+}
+
+// The glass ball's decorations, white-on-alpha: a soft window reflection up and left, a faint
+// rim light down and right, and a wooden stand whose top half is clear so the ball shows.
+Picture BallHighlightA() {
+  const int n = 256;
+  Picture p(n, n, 4);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double dx = (x + 0.5) / n - 0.32, dy = (y + 0.5) / n - 0.28;
+      const double spot = std::exp(-(dx * dx / 0.006 + dy * dy / 0.003));
+      p.Set(x, y, Hex(0xffffff), Clamp01(spot * 0.75));
+    }
+  return p;
+}
+
+Picture BallHighlightB() {
+  const int n = 256;
+  Picture p(n, n, 4);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double dx = (x + 0.5) / n - 0.5, dy = (y + 0.5) / n - 0.5;
+      const double r = std::hypot(dx, dy);
+      const double rim = std::exp(-std::pow((r - 0.47) / 0.02, 2)) * Smooth(-0.2, 0.5, dx + dy);
+      p.Set(x, y, Hex(0xffffff), Clamp01(rim * 0.45));
+    }
+  return p;
+}
+
+Picture BallStand() {
+  const int w = 256, h = 104;
+  Picture p(w, h, 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = (x + 0.5) / w, v = (y + 0.5) / h;
+      const double half = 0.3 + 0.17 * Smooth(0.38, 1.0, v);  // widening towards the foot
+      const bool body = v > 0.38 && std::fabs(u - 0.5) < half;
+      Rgb c = Mix(Hex(0x3a2214), Hex(0x6e4326), 0.5 + 0.5 * std::sin(u * 60 + 8 * Fbm(u * 3, v * 8, 9, 3)));
+      if (v > 0.38 && v < 0.45) c = Hex(0xd8b25a);  // the brass rim under the ball
+      c = c * (0.75 + 0.25 * Smooth(0.3, 0.0, std::fabs(u - 0.45)));
+      p.Set(x, y, c, body ? 1.0 : 0.0);
+    }
+  return p;
+}
+
 // Round sprites: a soft glowing star and a warm firefly, white-on-alpha so colour can tint them.
 Picture Sparkle() {
   const int n = 64;
@@ -500,6 +613,108 @@ Picture Firefly() {
   return p;
 }
 
+// ---------------------------------------------------------------- glyph rain
+
+// A city at night under a large moon, 16:10: bright moon, lit windows and a glowing street on
+// dark, so glyphs as bright as the picture under them trace its shapes.
+Picture NightCity() {
+  const int w = 1280, h = 800;
+  Picture p(w, h, 3);
+  const double moonX = 0.7 * w, moonY = 0.26 * h, moonR = 0.15 * h;
+  struct Tower {
+    double x0, x1, top;
+    uint32_t seed;
+    int layer;
+  };
+  std::vector<Tower> towers;
+  for (int layer = 0; layer < 2; ++layer) {
+    double x = -30;
+    for (uint32_t i = 0; x < w; ++i) {
+      const double width = (layer ? 60 : 40) + 90 * Hash01(i, uint32_t(layer), 301);
+      const double height = (layer ? 0.22 + 0.3 * Hash01(i, uint32_t(layer), 304)
+                                   : 0.35 + 0.35 * Hash01(i, uint32_t(layer), 304)) * h;
+      towers.push_back({x, x + width, h - height, Hash(i, uint32_t(layer), 303), layer});
+      x += width + (layer ? 10 : 3) + 30 * Hash01(i, uint32_t(layer), 302);
+    }
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double v = y / double(h);
+      Rgb c = Mix(Hex(0x02040c), Hex(0x1a2a48), Smooth(0.0, 0.9, v));
+      c = c + Stars(x, y, 71, 0.05) * 0.6 * Smooth(0.7, 0.2, v);
+      const double dm = std::hypot(x - moonX, y - moonY) / moonR;
+      c = c + Hex(0x8fa8c8) * (0.35 * std::exp(-dm * 0.6) + 0.12 * std::exp(-dm * 0.15));
+      if (dm < 1) {
+        const double crater = Fbm(x / 22.0, y / 22.0, 73, 4);
+        c = Mix(c, Hex(0xfff6e4) * (0.82 + 0.25 * crater), Smooth(1.0, 0.97, dm));
+      }
+      for (const Tower& t : towers) {
+        if (x < t.x0 || x >= t.x1 || y < t.top) continue;
+        c = t.layer ? Hex(0x04060c) : Hex(0x0b1222);
+        // Windows: a grid of small panes, some lit in warm or cool light.
+        const int wx = int(x - t.x0) - 5, wy = int(y - t.top) - 6;
+        if (wx >= 0 && wy >= 0 && x < t.x1 - 5 && wx % 12 < 8 && wy % 16 < 11) {
+          const uint32_t pane = Hash(uint32_t(wx / 12), uint32_t(wy / 16), t.seed);
+          if ((pane & 0xff) < (t.layer ? 110u : 70u)) {
+            const Rgb light = (pane >> 8) & 1 ? Hex(0xffd890) : Hex(0xcfe4ff);
+            c = light * ((t.layer ? 0.75 : 0.45) + 0.25 * ((pane >> 9 & 0xff) / 255.0));
+          }
+        }
+      }
+      c = c + Hex(0xff9a50) * (0.6 * std::exp(-(h - 1 - y) / (0.08 * h)));
+      p.Set(x, y, c);
+    }
+  return p;
+}
+
+// The strip of glyph slots the glyph rain draws from: 32 slots of 32 x 30 pixels, each a few
+// strokes between points of a small lattice, white on transparent.
+Picture GlyphStrip() {
+  const int w = 32, slotH = 30, slots = 32;
+  Picture p(w, slotH * slots, 4);
+  // Lattice points of a slot: 3 columns, 4 rows inside a margin.
+  auto point = [&](int i, double& px, double& py) {
+    px = 7 + 9 * (i % 3);
+    py = 4 + 7.3 * (i / 3);
+  };
+  // Strokes between neighbouring points (right, down, down-right, down-left).
+  std::vector<std::pair<int, int>> edges;
+  for (int i = 0; i < 12; ++i) {
+    const int col = i % 3, row = i / 3;
+    if (col < 2) edges.push_back({i, i + 1});
+    if (row < 3) edges.push_back({i, i + 3});
+    if (col < 2 && row < 3) edges.push_back({i, i + 4});
+    if (col > 0 && row < 3) edges.push_back({i, i + 2});
+  }
+  for (int k = 0; k < slots; ++k) {
+    std::vector<std::pair<int, int>> strokes;
+    for (size_t e = 0; e < edges.size(); ++e)
+      if (Hash(uint32_t(k), uint32_t(e), 401) % 100 < 22) strokes.push_back(edges[e]);
+    // Every glyph has a spine: a vertical run or a top bar.
+    if (k % 2) {
+      strokes.push_back({1, 4});
+      strokes.push_back({4, 7});
+    } else {
+      strokes.push_back({0, 1});
+      strokes.push_back({1, 2});
+    }
+    for (int y = 0; y < slotH; ++y)
+      for (int x = 0; x < w; ++x) {
+        double nearest = 1e9;
+        for (const auto& s : strokes) {
+          double ax, ay, bx, by;
+          point(s.first, ax, ay);
+          point(s.second, bx, by);
+          const double dx = bx - ax, dy = by - ay;
+          const double t = Clamp01(((x + 0.5 - ax) * dx + (y + 0.5 - ay) * dy) / (dx * dx + dy * dy));
+          nearest = std::min(nearest, std::hypot(x + 0.5 - ax - t * dx, y + 0.5 - ay - t * dy));
+        }
+        p.Set(x, k * slotH + y, Hex(0xffffff), Clamp01(2.0 - nearest));
+      }
+  }
+  return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -516,8 +731,15 @@ int main(int argc, char** argv) {
       {"sunset-sea", SunsetSea},
       {"aurora-forest", AuroraForest},
       {"firefly-glade", FireflyGlade},
+      {"ember-night", EmberNight},
+      {"winter-village", WinterVillage},
+      {"ball-highlight-a", BallHighlightA},
+      {"ball-highlight-b", BallHighlightB},
+      {"ball-stand", BallStand},
       {"sparkle", Sparkle},
       {"firefly", Firefly},
+      {"night-city", NightCity},
+      {"glyph-strip", GlyphStrip},
   };
   const std::string out = argv[2];
   const bool tga = out.size() > 4 && out.compare(out.size() - 4, 4, ".tga") == 0;

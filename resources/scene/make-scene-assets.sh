@@ -12,10 +12,27 @@ for name in moonlit-lake sunset-sea firefly-glade aurora-forest; do
   "$tmp/painter" "$name" "$tmp/$name.pam"
   convert "$tmp/$name.pam" -strip -sampling-factor 4:2:0 -quality 88 "$here/$name.jpg"
 done
+# The flame slide's night valley, 1620x1080 (3:2), dark along its lower edge where the flames stand.
+"$tmp/painter" ember-night "$tmp/ember-night.pam"
+convert "$tmp/ember-night.pam" -strip -sampling-factor 4:2:0 -quality 88 "$here/ember-night.jpg"
+# The glass ball's village, 1280x1024 (5:4), and its decorations: two highlights and a stand.
+"$tmp/painter" winter-village "$tmp/winter-village.pam"
+convert "$tmp/winter-village.pam" -strip -sampling-factor 4:2:0 -quality 88 "$here/winter-village.jpg"
+for name in ball-highlight-a ball-highlight-b ball-stand; do
+  "$tmp/painter" "$name" "$tmp/$name.pam"
+  convert "$tmp/$name.pam" -strip -depth 8 "PNG32:$here/$name.png"
+done
 for name in sparkle firefly; do
   "$tmp/painter" "$name" "$tmp/$name.pam"
   convert "$tmp/$name.pam" -strip -depth 8 "PNG32:$here/$name.png"
 done
+
+# The glyph-rain slide: a night city, 1280x800 (16:10), and the glyph strip it rains, 32x960
+# (32 slots of 30 rows, white on alpha).
+"$tmp/painter" night-city "$tmp/night-city.pam"
+convert "$tmp/night-city.pam" -strip -sampling-factor 4:2:0 -quality 88 "$here/night-city.jpg"
+"$tmp/painter" glyph-strip "$tmp/glyph-strip.pam"
+convert "$tmp/glyph-strip.pam" -strip -depth 8 "PNG32:$here/glyph-strip.png"
 
 # Slow chords of soft sine tones, tremolo and reverb, faded in and out so the loop is seamless.
 pad() {  # out seconds freq...

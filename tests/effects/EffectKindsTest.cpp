@@ -22,7 +22,10 @@ TEST(EffectKinds, KindTable) {
 TEST(EffectKinds, BuiltModesAndTheRestPlayAsPlain) {
   const std::map<int32_t, EffectMode> built = {
       {1, EffectMode::Aqua},
+      {3, EffectMode::Fire},
       {4, EffectMode::Rings},
+      {5, EffectMode::Matrix},
+      {6, EffectMode::GlassBall},
   };
   for (int32_t kind = -1; kind <= 7; ++kind) {
     const auto it = built.find(kind);

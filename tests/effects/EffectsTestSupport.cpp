@@ -4,12 +4,14 @@
 #include "document/SceneDocument.h"
 #include "effects/MutableLight.h"
 #include "effects/ScreenRunner.h"
+#include "effects/SlideTiming.h"
 #include "objects/ObjectConstructors.h"
 #include "objects/Particle.h"
 #include "render/MeshLayers.h"
 #include "shell/Settings.h"
 #include "support/ObjectWriters.h"
 #include "support/PngWriter.h"
+#include "support/SaverProcess.h"
 
 namespace {
 
@@ -73,6 +75,39 @@ std::vector<unsigned> FadeAlphas(ScreenRunner& runner) {
   for (uint32_t i = 0; i < quad.vertexCount; ++i) out.push_back(quad.vertices[i].diffuse >> 24);
   quad.UnlockVertices();
   return out;
+}
+
+std::vector<uint8_t> DefaultSceneBytes() {
+  std::vector<uint8_t> bytes;
+  HMODULE module =
+      LoadLibraryExW(lvtest::SaverPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!module) return bytes;
+  if (HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(107), L"DDS")) {
+    const uint8_t* p = static_cast<const uint8_t*>(LockResource(LoadResource(module, res)));
+    if (p) bytes.assign(p, p + SizeofResource(module, res));
+  }
+  FreeLibrary(module);
+  return bytes;
+}
+
+float PlayToSlideOfKind(ScreenRunner& runner, int32_t effectKind) {
+  const SceneDocument& doc = runner.Document();
+  uint32_t index = 0;
+  while (index < doc.slideCount && doc.slides[index].effectKind != effectKind) ++index;
+  if (index >= doc.slideCount) return -1.0f;
+  float now = runner.SlideStart();
+  // Each update past a slide's end moves on by one slide.
+  while (runner.SlideIndex() != index) {
+    const Slide& s = doc.slides[runner.SlideIndex()];
+    const lv::SlideTimes t = lv::MakeSlideTimes(s.fadeInSeconds, s.displaySeconds, s.fadeOutSeconds);
+    now = runner.SlideStart() + t.fadeIn + t.display + t.fadeOut + 0.01f;
+    runner.Update(now);
+  }
+  const Slide& s = doc.slides[index];
+  const lv::SlideTimes t = lv::MakeSlideTimes(s.fadeInSeconds, s.displaySeconds, s.fadeOutSeconds);
+  now = runner.SlideStart() + t.fadeIn + 0.5f * t.display;
+  runner.Update(now);
+  return now;
 }
 
 lvdoc::StoredTextureSet PictureSet(const std::u16string& key, uint32_t argb) {

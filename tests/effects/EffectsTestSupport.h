@@ -33,6 +33,14 @@ void DrawFrame(IDirect3DDevice9* device, ScreenRunner& runner, D3DCOLOR clearCol
 // Alpha byte of each vertex of the runner's fade quad; empty when it has no buffer.
 std::vector<unsigned> FadeAlphas(ScreenRunner& runner);
 
+// The embedded default scene of the built Lumenvale.scr; empty when it is not built.
+std::vector<uint8_t> DefaultSceneBytes();
+
+// Steps the runner's clock, slide change by slide change, to the first slide of the effect kind
+// and on to the middle of its display time, which it returns; a negative time when the
+// document has no slide of that kind.
+float PlayToSlideOfKind(ScreenRunner& runner, int32_t effectKind);
+
 // A texture-table set under (key, 1) of one 16 x 16 picture of one colour.
 lvdoc::StoredTextureSet PictureSet(const std::u16string& key, uint32_t argb);
 
