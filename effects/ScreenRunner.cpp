@@ -25,6 +25,7 @@ ScreenRunner::~ScreenRunner() {
 
 void ScreenRunner::ReleaseScene() {
   DropPreparation();
+  preparationDue_ = false;
   MutableLight* old = effect_;
   effect_ = nullptr;
   delete old;
@@ -59,7 +60,8 @@ void ScreenRunner::StartWith(float now, const DocumentLoader& load) {
 
   const bool hasSlides = !document_->slides.empty();
   BuildEffect(hasSlides ? &document_->slides[0] : nullptr);
-  PrepareSlideAfter(0);
+  DropPreparation();
+  preparationDue_ = true;
   slideStart_ = now;
   if (hasSlides) speedFactor_ = lv::SpeedFactorFromStored(document_->slides[0].speed);
 
@@ -120,6 +122,10 @@ void ScreenRunner::Shelve(PreparedPicture& picture) {
 
 void ScreenRunner::WaitForPreparation() {
   if (!preparing_ || !CurrentDevice) return;
+  if (preparationDue_) {
+    preparationDue_ = false;
+    PrepareSlideAfter(slideIndex_);
+  }
   PicturePreparer* preparer = PicturePreparer::IfMade();
   if (!preparer) return;
   preparer->WaitIdle(this);
@@ -136,7 +142,8 @@ void ScreenRunner::Update(float now) {
     if (lv::SlideHasEnded(times, now - slideStart_)) {
       slideIndex_ = lv::NextSlideIndex(slideIndex_, count);
       BuildEffect(&document_->slides[slideIndex_]);
-      PrepareSlideAfter(slideIndex_);
+      DropPreparation();
+      preparationDue_ = true;
       slideStart_ = now;
       speedFactor_ = lv::SpeedFactorFromStored(document_->slides[slideIndex_].speed);
     }
@@ -146,6 +153,12 @@ void ScreenRunner::Update(float now) {
   if (!effect_) return;
   effect_->UpdateObjects(now);
   effect_->Advance(lv::EffectTime(now, speedFactor_));
+  // The decoding starts a little after the change, so it never competes with the change's
+  // own frames.
+  if (preparationDue_ && now - slideStart_ >= kPreparationDelay) {
+    preparationDue_ = false;
+    PrepareSlideAfter(slideIndex_);
+  }
   UploadPreparedPicture();
 }
 

@@ -50,7 +50,8 @@ class ScreenRunner {
     preparing_ = on;
     if (!on) DropPreparation();
   }
-  // Waits until the next slide's pictures are decoded and uploaded (tests, benchmarks).
+  // Starts the preparation if it is still due, then waits until the next slide's pictures
+  // are decoded and uploaded (tests, benchmarks).
   void WaitForPreparation();
 
   // Sound graph event: 1 (end of stream) plays the next track; others are ignored.
@@ -106,4 +107,6 @@ class ScreenRunner {
   // The alpha byte the fade quad's corners hold.
   uint8_t fadeAlpha_ = 0;
   bool preparing_ = true;
+  bool preparationDue_ = false;
+  static constexpr float kPreparationDelay = 0.5f;
 };

@@ -114,10 +114,10 @@ TEST_F(SlidePreparation, EveryModeDrawsTheSamePixelsWithAndWithoutIt) {
     EXPECT_EQ(DifferentPixels(prepared[i].fadingIn, direct[i].fadingIn), 0u)
         << lvtest::SaveFrameForFailure(prepared[i].fadingIn, "prepared-fade") << " "
         << lvtest::SaveFrameForFailure(direct[i].fadingIn, "direct-fade");
-    // The fade-in frame shows the picture, not black.
+    // The fade-in frame shows the slide (the glyph rain's is mostly dark), not black.
     float rgb[3];
     prepared[i].fadingIn.MeanRgb(0, 0, 320, 180, rgb);
-    EXPECT_GT(rgb[0] + rgb[1] + rgb[2], 3.0f);
+    EXPECT_GT(rgb[0] + rgb[1] + rgb[2], 0.05f);
   }
 }
 
