@@ -1,5 +1,6 @@
 #include "effects/Flames.h"
 
+#include <memory>
 #include <d3dx9.h>
 
 #include "document/SceneDocument.h"
@@ -128,15 +129,11 @@ HRESULT CreateFlamePixelShader(IDirect3DPixelShader9** slot) {
 ZQ_FlameLight::ZQ_FlameLight() { flameQuad.primitiveType = D3DPT_TRIANGLESTRIP; }
 
 ZQ_FlameLight* ZQ_FlameLight::Create(const std::wstring& backgroundName) {
-  ZQ_FlameLight* light = new ZQ_FlameLight();
-  try {
-    light->renderer = new ZQ_ABRenderImpl<ZQ_FlameLight>(light);
-    light->Build(backgroundName);
-  } catch (...) {
-    delete light;
-    throw;
-  }
-  return light;
+  // Owned until built, so a failed build leaks nothing.
+  std::unique_ptr<ZQ_FlameLight> light(new ZQ_FlameLight());
+  light->renderer = new ZQ_ABRenderImpl<ZQ_FlameLight>(light.get());
+  light->Build(backgroundName);
+  return light.release();
 }
 
 void ZQ_FlameLight::Build(const std::wstring& backgroundName) {

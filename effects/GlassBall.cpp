@@ -1,5 +1,6 @@
 #include "effects/GlassBall.h"
 
+#include <memory>
 #include <d3dx9.h>
 
 #include <cmath>
@@ -66,14 +67,10 @@ DWORD FloatBits(float f) {
 // ---------------------------------------------------------------- construction
 
 ZQ_GlassBallLight* ZQ_GlassBallLight::Create(const std::wstring& backgroundName) {
-  ZQ_GlassBallLight* light = new ZQ_GlassBallLight();
-  try {
-    light->Build(backgroundName);
-  } catch (...) {
-    delete light;
-    throw;
-  }
-  return light;
+  // Owned until built, so a failed build leaks nothing.
+  std::unique_ptr<ZQ_GlassBallLight> light(new ZQ_GlassBallLight());
+  light->Build(backgroundName);
+  return light.release();
 }
 
 ZQ_GlassBallLight::~ZQ_GlassBallLight() {

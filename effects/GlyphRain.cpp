@@ -1,5 +1,6 @@
 #include "effects/GlyphRain.h"
 
+#include <memory>
 #include <d3dx9.h>
 
 #include "document/ResourceManager.h"
@@ -12,14 +13,10 @@
 // ---------------------------------------------------------------- ZQ_MatrixLight
 
 ZQ_MatrixLight* ZQ_MatrixLight::Create(const std::wstring& backgroundName) {
-  ZQ_MatrixLight* light = new ZQ_MatrixLight();
-  try {
-    light->LoadBackground(backgroundName);
-  } catch (...) {
-    delete light;
-    throw;
-  }
-  return light;
+  // Owned until built, so a failed build leaks nothing.
+  std::unique_ptr<ZQ_MatrixLight> light(new ZQ_MatrixLight());
+  light->LoadBackground(backgroundName);
+  return light.release();
 }
 
 ZQ_MatrixLight::~ZQ_MatrixLight() {

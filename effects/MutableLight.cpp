@@ -29,10 +29,12 @@ void MutableLight::DeleteObjects() {
 }
 
 void MutableLight::CollectObjects(const Slide& slide) {
+  // Reserved once: no insertion below can reallocate, so a made object is never lost to a
+  // failed push.
+  objects_.reserve(objects_.size() + slide.objects.size());
   for (const auto& item : slide.objects) {
     auto* description = dynamic_cast<ZQ_ABObj_Constructor*>(item.get());
     if (!description) continue;
-    objects_.reserve(objects_.size() + 1);
     objects_.push_back(description->CreateObject());
   }
 }

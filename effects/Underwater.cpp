@@ -1,5 +1,6 @@
 #include "effects/Underwater.h"
 
+#include <memory>
 #include <d3dx9.h>
 
 #include <array>
@@ -30,15 +31,11 @@ constexpr float kSceneMargin = 0.01f;
 FakeUndervater::FakeUndervater() { InitScreenQuad(targetRect); }
 
 FakeUndervater* FakeUndervater::Create(const std::wstring& backgroundName) {
-  FakeUndervater* effect = new FakeUndervater();
-  try {
-    effect->renderer = new ZQ_ABRenderImpl<FakeUndervater>(effect);
-    effect->Build(backgroundName);
-  } catch (...) {
-    delete effect;
-    throw;
-  }
-  return effect;
+  // Owned until built, so a failed build leaks nothing.
+  std::unique_ptr<FakeUndervater> effect(new FakeUndervater());
+  effect->renderer = new ZQ_ABRenderImpl<FakeUndervater>(effect.get());
+  effect->Build(backgroundName);
+  return effect.release();
 }
 
 FakeUndervater::~FakeUndervater() {

@@ -1,5 +1,6 @@
 #include "effects/WaterRings.h"
 
+#include <memory>
 #include <algorithm>
 
 #include "document/SceneDocument.h"
@@ -40,16 +41,12 @@ ZQ_WaterRingLight::~ZQ_WaterRingLight() {
 }
 
 ZQ_WaterRingLight* ZQ_WaterRingLight::Create(const std::wstring& backgroundName) {
-  ZQ_WaterRingLight* light = new ZQ_WaterRingLight();
-  try {
-    light->renderer = new ZQ_ABRenderImpl<ZQ_WaterRingLight>(light);
-    light->water = new WaterSurface();
-    light->Setup(backgroundName);
-  } catch (...) {
-    delete light;
-    throw;
-  }
-  return light;
+  // Owned until built, so a failed build leaks nothing.
+  std::unique_ptr<ZQ_WaterRingLight> light(new ZQ_WaterRingLight());
+  light->renderer = new ZQ_ABRenderImpl<ZQ_WaterRingLight>(light.get());
+  light->water = new WaterSurface();
+  light->Setup(backgroundName);
+  return light.release();
 }
 
 void ZQ_WaterRingLight::Setup(const std::wstring& backgroundName) {

@@ -125,15 +125,31 @@ TEST(GoldenBytes, WholeDocumentOfVersionThree) {
 }
 
 TEST(GoldenBytes, GuidFormListOfASlideStoresItsCount) {
+  Golden g;
+  g.Header("{A5BFFE60-97AA-4859-AFC7-6507CDBEE0AC}", 1);
+  g.I(0);  // plain: no effect parameters follow
+  g.S("slide");
+  g.I(0).S("");                                           // no background
+  g.Header("{101835D9-E996-4450-9D4A-D17387E726DE}", 2);  // parameter version
+  g.Header("{EBD7AA0F-85F6-4082-BAA5-E1FC6D2FA4BB}", 2);  // list kind: GUID form
+  g.S("2").S("2").S("10");
+  g.I(0);  // the list's count, stored even when nothing follows
+
   lvdoc::StoredSlide slide;
   slide.listKind = 2;
   lvdoc::ByteWriter w;
   lvdoc::WriteSlide(w, slide);
-  w.U32(kSentinel);
-  ResourceBuffer buffer(w.Data().data(), w.Size());
+  EXPECT_EQ(w.Data(), g.bytes);
+
+  g.I(kSentinel);
+  ResourceBuffer buffer(g.bytes.data(), g.bytes.size());
   Slide read;
+  read.legacyObjectCount = 99;
   ASSERT_TRUE(ReadSlide(buffer, read));
-  EXPECT_EQ(buffer.ReadUInt32(), kSentinel);
+  EXPECT_EQ(buffer.ReadUInt32(), kSentinel);  // the count was read, nothing more
+  EXPECT_EQ(read.legacyObjectCount, 0u);
+  EXPECT_TRUE(read.objects.empty());
+  EXPECT_EQ(read.displaySeconds, 10);
 }
 
 struct ParamCase {

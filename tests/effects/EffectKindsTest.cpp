@@ -34,8 +34,15 @@ TEST(EffectKinds, BuiltModesAndTheRestPlayAsPlain) {
 }
 
 TEST(EffectKinds, ClassNames) {
-  EXPECT_STREQ(lv::EffectModeName(EffectMode::None), "MutableNone");
-  EXPECT_STREQ(lv::EffectModeName(EffectMode::GlassBall), "MutableGlassBall");
+  const struct {
+    EffectMode mode;
+    const char* name;
+  } table[] = {{EffectMode::None, "MutableNone"},     {EffectMode::Aqua, "MutableAqua"},
+               {EffectMode::Lake, "MutableLake"},     {EffectMode::Fire, "MutableFire"},
+               {EffectMode::Rings, "MutableRings"},   {EffectMode::Matrix, "MutableMatrix"},
+               {EffectMode::GlassBall, "MutableGlassBall"}};
+  for (const auto& c : table) EXPECT_STREQ(lv::EffectModeName(c.mode), c.name) << c.name;
+  EXPECT_STREQ(lv::EffectModeName(static_cast<EffectMode>(99)), "");
 }
 
 }  // namespace

@@ -33,6 +33,11 @@ void DrawFrame(IDirect3DDevice9* device, ScreenRunner& runner, D3DCOLOR clearCol
 // Alpha byte of each vertex of the runner's fade quad; empty when it has no buffer.
 std::vector<unsigned> FadeAlphas(ScreenRunner& runner);
 
+// Render target 0 is the swap chain's back buffer (not an off-screen target).
+bool RenderTargetIsBackBuffer(IDirect3DDevice9* device);
+// The texture bound to a stage, for comparison only (no reference is kept).
+IDirect3DBaseTexture9* BoundTexture(IDirect3DDevice9* device, DWORD stage);
+
 // The embedded default scene of the built Lumenvale.scr; empty when it is not built.
 std::vector<uint8_t> DefaultSceneBytes();
 

@@ -14,6 +14,7 @@
 
 namespace {
 
+using lvfx::RenderTargetIsBackBuffer;
 using lvtest::PixelNear;
 
 constexpr uint32_t kRed = 0xffff0000, kGreen = 0xff00ff00;
@@ -42,16 +43,6 @@ lvdoc::StoredSlide BallSlide(const lvdoc::StoredFile& background) {
   s.effect.modeParams[0] = 0;
   s.effect.modeParams[1] = 0;
   return s;
-}
-
-bool RenderTargetIsBackBuffer(IDirect3DDevice9* device) {
-  IDirect3DSurface9 *target = nullptr, *back = nullptr;
-  device->GetRenderTarget(0, &target);
-  device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-  const bool same = target && target == back;
-  if (target) target->Release();
-  if (back) back->Release();
-  return same;
 }
 
 class GlassBall : public lvtest::DeviceTest {
