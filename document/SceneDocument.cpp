@@ -217,50 +217,16 @@ void LoadSceneDocumentFrom(const void* bytes, size_t size, SceneDocument& docume
   }
 }
 
-bool SceneDocumentResource(const void** bytes, size_t* size) {
-  *bytes = nullptr;
-  *size = 0;
-  HMODULE self = GetModuleHandleW(nullptr);
-  HRSRC info = FindResourceW(self, MAKEINTRESOURCEW(kDocumentResourceId), L"DDS");
-  if (!info) return false;
-  const DWORD n = SizeofResource(self, info);
-  HGLOBAL loaded = n ? LoadResource(self, info) : nullptr;
-  const void* p = loaded ? LockResource(loaded) : nullptr;
-  if (!p) return false;
-  *bytes = p;
-  *size = n;
-  return true;
-}
-
 void LoadSceneDocument(SceneDocument& document) {
   document.Release();
-  const void* bytes = nullptr;
-  size_t size = 0;
-  if (!SceneDocumentResource(&bytes, &size)) lv::ThrowMediaError();
+  HMODULE self = GetModuleHandleW(nullptr);
+  HRSRC info = FindResourceW(self, MAKEINTRESOURCEW(kDocumentResourceId), L"DDS");
+  if (!info) lv::ThrowMediaError();
+  DWORD size = SizeofResource(self, info);
+  if (size == 0) lv::ThrowMediaError();
+  HGLOBAL loaded = LoadResource(self, info);
+  if (!loaded) lv::ThrowMediaError();
+  const void* bytes = LockResource(loaded);
+  if (!bytes) lv::ThrowMediaError();
   LoadSceneDocumentFrom(bytes, size, document);
-}
-
-bool FirstSlideBackgroundBytes(const void* bytes, size_t size, std::vector<uint8_t>& out) {
-  out.clear();
-  if (!bytes || size == 0) return false;
-  try {
-    // The layout of ReadSceneDocument and ReadSlide up to the first slide's background.
-    ResourceBuffer buffer(bytes, size);
-    std::wstring text;
-    buffer.ReadArchiveString(text);
-    if (text != kVersionTag) return false;
-    ReadClassHeader(buffer);
-    if (buffer.ReadUInt32() == 0) return false;
-    ReadClassHeader(buffer);
-    buffer.ReadInt32();
-    buffer.ReadArchiveString(text);
-    EmbeddedFile background;
-    buffer.ReadEmbeddedFile(background);
-    if (!background.data || background.size == 0) return false;
-    out.assign(background.data.get(), background.data.get() + background.size);
-    return true;
-  } catch (...) {
-    out.clear();
-    return false;
-  }
 }

@@ -63,12 +63,6 @@ void LoadSceneDocument(SceneDocument& document);
 // The same over bytes held in memory (not copied).
 void LoadSceneDocumentFrom(const void* bytes, size_t size, SceneDocument& document);
 
-// The bytes of the program's own scene document ("DDS" 107); false when it has none.
-bool SceneDocumentResource(const void** bytes, size_t* size);
-// The first slide's background picture bytes, read from the start of a document without
-// loading the rest; false (out empty) when the document has no slide or no such bytes.
-bool FirstSlideBackgroundBytes(const void* bytes, size_t size, std::vector<uint8_t>& out);
-
 // Reads the whole layout into an empty document. False for a wrong version tag or a slide
 // that fails; failed reads raise lv::MediaError. Publishes the texture table as
 // CurrentDocResManager.

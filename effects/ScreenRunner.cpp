@@ -59,7 +59,6 @@ void ScreenRunner::StartWith(float now, const DocumentLoader& load) {
   }
 
   const bool hasSlides = !document_->slides.empty();
-  TakeStartPicture();
   BuildEffect(hasSlides ? &document_->slides[0] : nullptr);
   DropPreparation();
   preparationDue_ = true;
@@ -119,25 +118,6 @@ void ScreenRunner::Shelve(PreparedPicture& picture) {
   TextureInfo info;
   info.Set(picture.info, texture);
   ShelvePreparedTexture(this, CurrentDevice, std::move(picture.source), info);
-}
-
-void ScreenRunner::PrepareStartPicture(const void* documentBytes, size_t size) {
-  std::vector<uint8_t> picture;
-  if (!preparing_ || !FirstSlideBackgroundBytes(documentBytes, size, picture)) return;
-  std::vector<std::vector<uint8_t>> pictures;
-  pictures.push_back(std::move(picture));
-  PicturePreparer::Instance().Request(&startPictureKey_, std::move(pictures), PicturePreparer::kBytesPerScreen);
-  startPictureRequested_ = true;
-}
-
-void ScreenRunner::TakeStartPicture() {
-  if (!startPictureRequested_) return;
-  startPictureRequested_ = false;
-  PicturePreparer* preparer = PicturePreparer::IfMade();
-  if (!preparer || !CurrentDevice) return;
-  preparer->WaitIdle(&startPictureKey_);
-  PreparedPicture picture;
-  while (preparer->TakeDone(&startPictureKey_, picture)) Shelve(picture);
 }
 
 void ScreenRunner::WaitForPreparation() {

@@ -50,10 +50,6 @@ class ScreenRunner {
     preparing_ = on;
     if (!on) DropPreparation();
   }
-  // Decodes the first slide's picture of document bytes ahead, so the next Start takes it
-  // (the program's start-up: the decoding runs while Direct3D and the device are made).
-  void PrepareStartPicture(const void* documentBytes, size_t size);
-
   // Starts the preparation if it is still due, then waits until the next slide's pictures
   // are decoded and uploaded (tests, benchmarks).
   void WaitForPreparation();
@@ -96,7 +92,6 @@ class ScreenRunner {
   void UploadPreparedPicture();
   void Shelve(PreparedPicture& picture);
   void DropPreparation();
-  void TakeStartPicture();
   void SetFadeAlpha(uint8_t alpha);
 
   std::unique_ptr<ColorQuad> fadeQuad_;
@@ -113,8 +108,5 @@ class ScreenRunner {
   uint8_t fadeAlpha_ = 0;
   bool preparing_ = true;
   bool preparationDue_ = false;
-  // The owner of the start picture's request, apart from the slides' own.
-  char startPictureKey_ = 0;
-  bool startPictureRequested_ = false;
   static constexpr float kPreparationDelay = 0.5f;
 };

@@ -163,13 +163,6 @@ HRESULT CSceneScreensaver::DestroyDeviceResources() {
   return S_OK;
 }
 
-void CSceneScreensaver::PrepareScene() {
-  // The first unit's first picture decodes while Direct3D, the devices and the document are made.
-  const void* bytes = nullptr;
-  size_t size = 0;
-  if (SceneDocumentResource(&bytes, &size)) runners_[0].PrepareStartPicture(bytes, size);
-}
-
 void CSceneScreensaver::StartSound() {
   CScreensaverShell::StartSound();
   // The runners started without a graph; the track the last of them started plays now.

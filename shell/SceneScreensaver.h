@@ -25,7 +25,6 @@ class CSceneScreensaver : public CScreensaverShell {
   HRESULT DestroyDeviceResources() override;
   void HandleMediaEvent(LONG code) override;
   void StartSound() override;
-  void PrepareScene() override;
 
   void SaveSettings();
   INT_PTR HandleSettingsMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -167,7 +167,6 @@ HRESULT CScreensaverShell::Initialize(HINSTANCE instanceHandle) {
   if (mode == kModePreview || mode == kModeFullScreen || mode == kModeTest) {
     const HRESULT hr = CreateSaverWindows();
     if (FAILED(hr)) SetPendingError(hr);
-    PrepareScene();
   }
   if (mode == kModePreview && firstSaverWindow) {
     previewWait = true;

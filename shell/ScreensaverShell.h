@@ -108,9 +108,6 @@ class CScreensaverShell {
   // After the first frame has been presented: the sound graph of the full-screen and test
   // modes is made only then, so building it never delays the first picture.
   virtual void StartSound();
-  // In the preview, full-screen and test modes, before Direct3D is made: work that can run
-  // beside the device creation.
-  virtual void PrepareScene() {}
 
   // Start-up and modes.
   LONG ParseCommandLine(const wchar_t* text);

@@ -500,37 +500,3 @@ TEST(SceneDocumentLoad, EmptyBytesFail) {
 }
 
 }  // namespace
-
-namespace {
-
-// The start-up reads the first slide's picture from the head of the document alone, the same
-// bytes the whole load gives; every cut of the document gives them or nothing.
-TEST(SceneDocumentLoad, FirstSlideBackgroundFromTheHeadOfTheDocument) {
-  lvdoc::StoredDocument stored = OneSlideDocument();
-  stored.slides[0].background.fileName = u"first.jpg";
-  stored.slides[0].background.bytes = {9, 8, 7, 6, 5};
-  lvdoc::StoredSlide second;
-  second.background.bytes = {1, 1};
-  stored.slides.push_back(second);
-  const Bytes bytes = lvdoc::WriteDocument(stored);
-  std::vector<uint8_t> out;
-  ASSERT_TRUE(FirstSlideBackgroundBytes(bytes.data(), bytes.size(), out));
-  EXPECT_EQ(out, (std::vector<uint8_t>{9, 8, 7, 6, 5}));
-  SceneDocument doc;
-  ASSERT_EQ(Load(bytes, doc), 0);
-  EXPECT_EQ(std::vector<uint8_t>(doc.slides[0].background.data.get(), doc.slides[0].background.data.get() + 5), out);
-
-  for (size_t n = 0; n < bytes.size(); ++n) {
-    std::vector<uint8_t> cut;
-    if (FirstSlideBackgroundBytes(bytes.data(), n, cut)) EXPECT_EQ(cut, out) << n;
-  }
-  stored.slides.clear();
-  const Bytes empty = lvdoc::WriteDocument(stored);
-  EXPECT_FALSE(FirstSlideBackgroundBytes(empty.data(), empty.size(), out));
-  EXPECT_TRUE(out.empty());
-  lvdoc::StoredDocument noBytes = OneSlideDocument();
-  const Bytes named = lvdoc::WriteDocument(noBytes);
-  EXPECT_FALSE(FirstSlideBackgroundBytes(named.data(), named.size(), out));
-}
-
-}  // namespace
