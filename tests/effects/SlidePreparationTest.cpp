@@ -18,19 +18,6 @@
 
 namespace {
 
-std::vector<uint8_t> DefaultSceneBytes() {
-  std::vector<uint8_t> bytes;
-  HMODULE module =
-      LoadLibraryExW(lvtest::SaverPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  if (!module) return bytes;
-  if (HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(107), L"DDS")) {
-    const uint8_t* p = static_cast<const uint8_t*>(LockResource(LoadResource(module, res)));
-    if (p) bytes.assign(p, p + SizeofResource(module, res));
-  }
-  FreeLibrary(module);
-  return bytes;
-}
-
 // The frames of one pass through the show: for each slide change, the frame of the change
 // and one in the middle of the new slide's fade-in.
 struct ChangeFrames {
@@ -92,7 +79,7 @@ size_t DifferentPixels(const lvtest::Pixels& a, const lvtest::Pixels& b) {
 }
 
 TEST_F(SlidePreparation, EveryModeDrawsTheSamePixelsWithAndWithoutIt) {
-  const std::vector<uint8_t> scene = DefaultSceneBytes();
+  const std::vector<uint8_t> scene = lvtest::SceneDocumentOf();
   ASSERT_FALSE(scene.empty()) << "build Lumenvale.scr first";
   lvfx::UseTestSettings(false);
   const std::vector<ChangeFrames> prepared = PlayOnce(scene, true);
