@@ -213,8 +213,6 @@ float GlyphBrightness(int32_t p) {
   return static_cast<float>(100 - percent) * 0.01f;
 }
 
-uint32_t RgbOfColorRef(uint32_t c) { return (c & 0xff) << 16 | (c & 0xff00) | (c >> 16 & 0xff); }
-
 uint32_t GlyphQuadColor(const GlyphColours& colours, const MatrixRainCellInfo& info, int32_t rows, int32_t columns) {
   const bool head = info.state == GlyphState::Head;
   float a = colours.brightness;
@@ -228,7 +226,7 @@ uint32_t GlyphQuadColor(const GlyphColours& colours, const MatrixRainCellInfo& i
     }
     a = colours.brightness * luminance;
   }
-  const uint32_t rgb = RgbOfColorRef(head ? colours.head : colours.glyph);
+  const uint32_t rgb = ColorRefToRgb(head ? colours.head : colours.glyph);
   return (uint32_t(TruncLow8(a * 255.0f)) << 24 | rgb) & info.mask;
 }
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "render/ColorRef.h"
+
 struct MatrixRainSettings {
   uint32_t cellSize = 16;     // side of a cell in picture pixels, at least 1
   int32_t density = 20;       // 1 to 100; selects the spawn divisor
@@ -115,9 +117,6 @@ uint32_t GlyphCountOfPicture(uint32_t width, uint32_t height);
 
 // (100 - p) / 100, with p above 100 (as unsigned) counted as 100.
 float GlyphBrightness(int32_t p);
-
-// COLORREF 0x00BBGGRR as 0x00RRGGBB.
-uint32_t RgbOfColorRef(uint32_t colorRef);
 
 // What a quad's colour is made of.
 struct GlyphColours {

@@ -5,6 +5,7 @@
 #include "effects/GlassBall.h"
 #include "effects/Flames.h"
 #include "effects/GlyphRain.h"
+#include "effects/LakeReflection.h"
 #include "effects/LayoutMath.h"
 #include "effects/LightBase.h"
 #include "effects/Underwater.h"
@@ -99,6 +100,7 @@ MutableLight* CreateMutableLight(const Slide* slide) {
       return new MutableRings(*slide);
     case lv::EffectMode::Fire: return new MutableFire(*slide);
     case lv::EffectMode::Matrix: return new MutableMatrix(*slide);
+    case lv::EffectMode::Lake: return new MutableLake(*slide);
     default:
       return new MutableNone(*slide);
   }

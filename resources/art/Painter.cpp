@@ -715,6 +715,41 @@ Picture GlyphStrip() {
   return p;
 }
 
+// An autumn leaf for the falling-leaf mesh (resources/scene/leaf.x): its texture coordinates
+// are u = (x + 1) / 2, v = 0.5 - y over the mesh's outline, whose half-width is given at five
+// stations along the midrib. The picture keeps just inside that outline and is clear outside.
+Picture Leaf() {
+  const int n = 64;
+  const double stations[5][2] = {{-1, 0}, {-0.5, 0.36}, {0, 0.45}, {0.5, 0.34}, {1, 0}};
+  auto outline = [&](double x) {
+    for (int i = 0; i < 4; ++i)
+      if (x <= stations[i + 1][0]) {
+        const double t = (x - stations[i][0]) / (stations[i + 1][0] - stations[i][0]);
+        return stations[i][1] + t * (stations[i + 1][1] - stations[i][1]);
+      }
+    return 0.0;
+  };
+  Picture p(n, n, 4);
+  for (int py = 0; py < n; ++py)
+    for (int px = 0; px < n; ++px) {
+      const double x = 2 * (px + 0.5) / n - 1, y = 0.5 - (py + 0.5) / n;
+      const double half = outline(x) * 0.92 - 0.02;
+      const double inside = half - std::fabs(y);
+      const double a = half > 0 ? Smooth(0.0, 0.035, inside) : 0.0;
+      const double across = half > 0 ? Clamp01(std::fabs(y) / half) : 1.0;
+      Rgb c = Mix(Hex(0xe0702a), Hex(0xc8401c), Smooth(0.0, 0.7, across));
+      c = Mix(c, Hex(0x8a2412), Smooth(0.75, 1.0, across));
+      c = Mix(c, Hex(0x9c2a16), Smooth(0.2, 1.0, x) * 0.5);
+      // Midrib and side veins, slanting towards the tip.
+      const double vein = std::fabs(std::fmod(x - std::fabs(y) * 1.3 + 4.0, 0.28) - 0.14);
+      c = Mix(c, Hex(0xea8a3c), (1 - Smooth(0.008, 0.02, std::fabs(y))) * 0.8);
+      c = Mix(c, Hex(0xe27c34), (1 - Smooth(0.004, 0.016, 0.14 - vein)) * 0.45 * Smooth(0.05, 0.15, std::fabs(y)));
+      c = c * (0.9 + 0.2 * Fbm(px * 0.2, py * 0.2, 71, 3));
+      p.Set(px, py, c, a);
+    }
+  return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -740,6 +775,7 @@ int main(int argc, char** argv) {
       {"firefly", Firefly},
       {"night-city", NightCity},
       {"glyph-strip", GlyphStrip},
+      {"leaf", Leaf},
   };
   const std::string out = argv[2];
   const bool tga = out.size() > 4 && out.compare(out.size() - 4, 4, ".tga") == 0;

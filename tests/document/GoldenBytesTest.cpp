@@ -8,6 +8,7 @@
 #include "document/DocResManager.h"
 #include "document/SceneDocument.h"
 #include "support/DocumentWriter.h"
+#include "support/ObjectWriters.h"
 
 using lvdoc::Bytes;
 
@@ -150,6 +151,46 @@ TEST(GoldenBytes, GuidFormListOfASlideStoresItsCount) {
   EXPECT_EQ(read.legacyObjectCount, 0u);
   EXPECT_TRUE(read.objects.empty());
   EXPECT_EQ(read.displaySeconds, 10);
+}
+
+// The array's own fields in both forms; this program part has no reader for them, so the
+// bytes are checked as typed.
+TEST(GoldenBytes, ArrayEntryAndGuidFormListWriters) {
+  lvdoc::StoredArrayFields f;
+  f.name = u"a";
+  f.copyCount = 3;
+  f.meshSource.resId = 7;
+  f.meshSource.file.bytes = {1, 2};
+  f.textureSource.moduleName = u"m";
+  f.copySize = 64;
+  f.wobbleAmplitude = 2;
+  f.wobbleRate = 3;
+  f.directionDegrees = 270;
+  Golden fields;
+  fields.S("a").I(3);
+  fields.I(7).S("").I(2).B({1, 2}).S("");  // mesh
+  fields.I(0).S("m").I(0).S("");           // texture
+  fields.I(64).I(50).I(2).I(3).I(100).I(270);
+
+  Golden entry;
+  entry.S("ZQ_3D_in_2D_array_Constructor").I(1);
+  entry.bytes.insert(entry.bytes.end(), fields.bytes.begin(), fields.bytes.end());
+  entry.S("ZQ_ABObj_Constructor").I(1).S("b");
+  lvdoc::ByteWriter w;
+  lvdoc::StoredConstructorSection base;
+  base.name = u"b";
+  lvdoc::WriteObject(w, lvdoc::ArrayObject(f, 1, base));
+  EXPECT_EQ(w.Data(), entry.bytes);
+
+  Golden list;
+  list.I(2);
+  for (uint32_t version : {1u, 0xFFFFFFFFu}) {
+    list.Header("{4C101BAB-92CE-412B-8DE2-A9536150F5F8}", version);
+    list.bytes.insert(list.bytes.end(), fields.bytes.begin(), fields.bytes.end());
+  }
+  lvdoc::ByteWriter g;
+  lvdoc::GuidObjectList({lvdoc::LegacyArrayEntry(f), lvdoc::LegacyArrayEntry(f, -1)})(g);
+  EXPECT_EQ(g.Data(), list.bytes);
 }
 
 struct ParamCase {

@@ -22,6 +22,7 @@ TEST(EffectKinds, KindTable) {
 TEST(EffectKinds, BuiltModesAndTheRestPlayAsPlain) {
   const std::map<int32_t, EffectMode> built = {
       {1, EffectMode::Aqua},
+      {2, EffectMode::Lake},
       {3, EffectMode::Fire},
       {4, EffectMode::Rings},
       {5, EffectMode::Matrix},

@@ -100,6 +100,11 @@ float PlayToSlideOfKind(ScreenRunner& runner, int32_t effectKind) {
   const SceneDocument& doc = runner.Document();
   uint32_t index = 0;
   while (index < doc.slideCount && doc.slides[index].effectKind != effectKind) ++index;
+  return PlayToSlide(runner, index);
+}
+
+float PlayToSlide(ScreenRunner& runner, uint32_t index) {
+  const SceneDocument& doc = runner.Document();
   if (index >= doc.slideCount) return -1.0f;
   float now = runner.SlideStart();
   // Each update past a slide's end moves on by one slide.

@@ -45,6 +45,8 @@ std::vector<uint8_t> DefaultSceneBytes();
 // and on to the middle of its display time, which it returns; a negative time when the
 // document has no slide of that kind.
 float PlayToSlideOfKind(ScreenRunner& runner, int32_t effectKind);
+// The same for the slide of that index; a negative time when there is no such slide.
+float PlayToSlide(ScreenRunner& runner, uint32_t index);
 
 // A texture-table set under (key, 1) of one 16 x 16 picture of one colour.
 lvdoc::StoredTextureSet PictureSet(const std::u16string& key, uint32_t argb);

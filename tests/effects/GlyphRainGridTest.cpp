@@ -434,8 +434,8 @@ TEST(GlyphRainColour, BrightnessAndColourOrder) {
     float brightness;
   } table[] = {{0, 1.0f}, {50, 0.5f}, {100, 0.0f}, {150, 0.0f}, {-1, 0.0f}};
   for (const auto& c : table) EXPECT_FLOAT_EQ(lv::GlyphBrightness(c.p), c.brightness) << "p " << c.p;
-  EXPECT_EQ(lv::RgbOfColorRef(0x00ccbbaa), 0x00aabbccu);
-  EXPECT_EQ(lv::RgbOfColorRef(0xff0000ff), 0x00ff0000u);
+  EXPECT_EQ(lv::ColorRefToRgb(0x00ccbbaa), 0x00aabbccu);
+  EXPECT_EQ(lv::ColorRefToRgb(0xff0000ff), 0x00ff0000u);
 }
 
 // ---------------------------------------------------------------- luminance map
