@@ -1,5 +1,7 @@
 #include "document/PicturePreparer.h"
 
+#include <objbase.h>
+
 #include <cstring>
 #include <deque>
 
@@ -142,6 +144,8 @@ DWORD WINAPI PicturePreparer::ThreadMain(void* self) {
 }
 
 void PicturePreparer::Run() {
+  // D3DX may decode through COM's imaging components.
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   for (;;) {
     // The thread's window gets its messages handled while it waits.
     MsgWaitForMultipleObjects(1, &state_->wake, FALSE, INFINITE, QS_ALLINPUT);
