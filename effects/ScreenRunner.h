@@ -9,6 +9,7 @@
 #include "document/ResourceManager.h"
 
 class MutableLight;
+struct PreparedPicture;
 struct SceneDocument;
 struct Slide;
 template <class V> class ZQ_SimpleMesh;
@@ -43,8 +44,21 @@ class ScreenRunner {
   // Tests put a recording factory in; the program always uses CreateMutableLight.
   void SetEffectFactory(EffectFactory factory) { factory_ = factory; }
 
+  // The next slide's pictures are decoded on the decoding thread while a slide plays and
+  // uploaded one per frame, so a slide change only takes them (on by default).
+  void SetPreparing(bool on) {
+    preparing_ = on;
+    if (!on) DropPreparation();
+  }
+  // Starts the preparation if it is still due, then waits until the next slide's pictures
+  // are decoded and uploaded (tests, benchmarks).
+  void WaitForPreparation();
+
   // Sound graph event: 1 (end of stream) plays the next track; others are ignored.
   void OnMediaEvent(long code);
+  // Plays again, with the stored volume, the track that Start played (the first one) and
+  // leaves the next track as it is: for a sound graph made after Start.
+  void PlayStartedTrack();
 
   // Deletes the effect, releases the document and destroys the cache, so nothing of
   // this runner keeps a released device alive. The next Start makes a new cache.
@@ -73,6 +87,12 @@ class ScreenRunner {
   void ReleaseScene();
   void BuildEffect(const Slide* slide);
   void PlayNextTrack();
+  void SetFadeValue(float f);
+  void PrepareSlideAfter(uint32_t index);
+  void UploadPreparedPicture();
+  void Shelve(PreparedPicture& picture);
+  void DropPreparation();
+  void SetFadeAlpha(uint8_t alpha);
 
   std::unique_ptr<ColorQuad> fadeQuad_;
   MutableLight* effect_ = nullptr;
@@ -84,4 +104,9 @@ class ScreenRunner {
   // An index, not an iterator: a reload frees and rebuilds the track list.
   size_t nextTrack_ = 0;
   EffectFactory factory_;
+  // The alpha byte the fade quad's corners hold.
+  uint8_t fadeAlpha_ = 0;
+  bool preparing_ = true;
+  bool preparationDue_ = false;
+  static constexpr float kPreparationDelay = 0.5f;
 };

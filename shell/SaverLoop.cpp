@@ -29,9 +29,19 @@ void ProbeClock() {
 
 double MillisecondSeconds() { return static_cast<double>(static_cast<DWORD>(timeGetTime())) * 0.001; }
 
+CScreensaverShell::ClockSource g_scripted = nullptr;
+
 }  // namespace
 
+void CScreensaverShell::SetClockSource(ClockSource seconds) { g_scripted = seconds; }
+
 void CScreensaverShell::StartClock() {
+  if (g_scripted) {
+    g_clock.startSeconds = g_clock.previousSeconds = g_scripted();
+    time = 0;
+    timeStep = 0;
+    return;
+  }
   ProbeClock();
   if (g_clock.hasCounter) {
     LARGE_INTEGER c;
@@ -45,6 +55,13 @@ void CScreensaverShell::StartClock() {
 }
 
 void CScreensaverShell::ReadClock() {
+  if (g_scripted) {
+    const double now = g_scripted();
+    time = static_cast<float>(now - g_clock.startSeconds);
+    timeStep = static_cast<float>(now - g_clock.previousSeconds);
+    g_clock.previousSeconds = now;
+    return;
+  }
   ProbeClock();
   if (g_clock.hasCounter) {
     LARGE_INTEGER c;
@@ -90,6 +107,7 @@ HRESULT CScreensaverShell::RunSaverLoop() {
     const HRESULT hr = InitializeScene();
     if (FAILED(hr)) return hr;
     BuildRenderUnits();
+    clockAwaitsFirstFrame = true;
   }
   if (mode == kModeFullScreen) SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, TRUE, nullptr, 0);
 
@@ -111,7 +129,13 @@ HRESULT CScreensaverShell::RunSaverLoop() {
 }
 
 HRESULT CScreensaverShell::StepFrame() {
-  ReadClock();
+  if (clockAwaitsFirstFrame) {
+    // The runners started at time 0; their first frame is drawn at time 0 too.
+    clockAwaitsFirstFrame = false;
+    StartClock();
+  } else {
+    ReadClock();
+  }
   UpdateFrame();
   for (UINT i = 0; i < unitCount; ++i) {
     SwitchToRenderUnit(i);
@@ -139,6 +163,10 @@ HRESULT CScreensaverShell::StepFrame() {
   for (UINT i = 0; i < unitCount; ++i) {
     SwitchToRenderUnit(i);
     if (units[i].device) units[i].device->Present(nullptr, nullptr, nullptr, nullptr);
+  }
+  if (soundAwaitsFirstFrame) {
+    soundAwaitsFirstFrame = false;
+    StartSound();
   }
   return S_OK;
 }

@@ -105,6 +105,9 @@ class CScreensaverShell {
   virtual HRESULT DestroyDeviceResources() { return S_OK; }
   virtual HRESULT ShutdownScene() { return S_OK; }
   virtual void HandleMediaEvent(LONG) {}
+  // After the first frame has been presented: the sound graph of the full-screen and test
+  // modes is made only then, so building it never delays the first picture.
+  virtual void StartSound();
 
   // Start-up and modes.
   LONG ParseCommandLine(const wchar_t* text);
@@ -144,6 +147,9 @@ class CScreensaverShell {
   // Starts the frame clock (time 0 is now) / reads it into time and timeStep.
   void StartClock();
   void ReadClock();
+  // Tests script the clock: seconds from the source replace the counter (null: the counter).
+  using ClockSource = double (*)();
+  static void SetClockSource(ClockSource seconds);
 
   // A failure recorded for the error screen (code kept when only the flag is set).
   void SetPendingError(HRESULT code) {
@@ -188,6 +194,10 @@ class CScreensaverShell {
   D3DSWAPEFFECT windowedSwapEffect = D3DSWAPEFFECT_COPY;
   float time = 0;
   float timeStep = 0;
+  // The clock starts again at the first frame, so loading never shortens the first fade-in.
+  bool clockAwaitsFirstFrame = false;
+  // Set by Initialize in the full-screen and test modes until the first frame is presented.
+  bool soundAwaitsFirstFrame = false;
   // What the display-settings dialog's Cancel restores.
   std::vector<AdapterInfo> adapterBackups;
   DWORD allScreensSameBackup = 0;

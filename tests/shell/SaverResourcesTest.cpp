@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -259,6 +260,47 @@ TEST(DefaultSceneProcessTest, TestWindowShowsTheFirstSlideFadingIn) {
   EXPECT_GT(bestMean, 12);
   EXPECT_LT(bestMean, 120);
   EXPECT_LT(firstMean, bestMean);
+}
+
+// After the first slide's fade-in its objects move: two looks a second apart differ.
+TEST(DefaultSceneProcessTest, FirstSlideMovesOnceFadedIn) {
+  lvtest::SaverProcess saver;
+  ASSERT_TRUE(saver.Start(L"/t"));
+  const std::vector<HWND> windows = saver.WaitForTopWindows(L"SceneSaverWndClass", 1, 10000);
+  ASSERT_FALSE(windows.empty()) << "no test window";
+  HWND window = windows[0];
+  // In the screen's lower right corner, away from the other tests' windows, which open at the
+  // upper left: neither covers the other while both read the screen.
+  SetWindowPos(window, HWND_TOPMOST, 660, 580, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+  lvtest::Pixels first;
+  ASSERT_TRUE(lvtest::WaitUntil(
+      [&] {
+        first = lvtest::CaptureClientArea(window);
+        return lvtest::LooksDrawn(first);
+      },
+      15000))
+      << "no scene; frame saved as " << lvtest::SaveFrameForFailure(first, "first");
+  // The first slide fades in for 3 s from its first frame; wait that out, then look twice.
+  Sleep(3500);
+  first = lvtest::CaptureClientArea(window);
+  Sleep(1000);
+  const lvtest::Pixels second = lvtest::CaptureClientArea(window);
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(saver.WaitForExit(5000));
+  ASSERT_FALSE(first.empty());
+  ASSERT_EQ(first.argb.size(), second.argb.size());
+  size_t differing = 0;
+  for (size_t i = 0; i < first.argb.size(); ++i) {
+    const uint32_t a = first.argb[i], b = second.argb[i];
+    for (int shift : {0, 8, 16})
+      if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > 16) {
+        ++differing;
+        break;
+      }
+  }
+  EXPECT_GE(differing * 100, first.argb.size())
+      << differing << " of " << first.argb.size() << " pixels differ; frames saved as "
+      << lvtest::SaveFrameForFailure(first, "before") << " and " << lvtest::SaveFrameForFailure(second, "after");
 }
 
 }  // namespace
