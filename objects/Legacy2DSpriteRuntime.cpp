@@ -107,7 +107,7 @@ void LegacySprite::Update(LegacySprite& r, const ZQ_UP_AnimationCtrl& clock) {
   if (r.behaviour) r.behaviour->Step(r, dt);
   // Held to a byte: an alpha outside 0..255 would wrap round.
   const double a = static_cast<double>(p.alpha) / 255.0 * static_cast<double>(r.alpha);
-  r.color = SpriteColor(p.color, lv::TruncLow8(std::min(255.0, std::max(0.0, a))));
+  r.color = SpriteColor(p.color, lv::TruncClamp8(a));
   if (r.behaviour) r.behaviour->AfterUpdate(r, clock);
 }
 

@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "document/DocResManager.h"
+#include "objects/DriftingKinds.h"
 #include "objects/Legacy2DSpriteRuntime.h"
 #include "objects/ReferenceAccess.h"
+#include "objects/StillKinds.h"
+#include "objects/WanderingKinds.h"
 #include "render/Truncation.h"
 
 namespace {
@@ -181,8 +184,84 @@ void ZQ_2D_Sprites_Constructor::CopyToSpriteProp(ZQ_BaseSpriteProp& target) {
   if (p.kind == 10 || p.kind == 11 || p.kind == 12) target.viewFlag = true;
 }
 
+namespace {
+
+// Only the still kinds place their picture by a centre, turn it and flip it.
+void SetStillPicture(ZQ_StatObjConstructor& still, const ZQ_2D_Sprites_Constructor& d) {
+  const LegacySpriteParams& p = d.parameters;
+  still.placement.centerX.value = lv::TruncToInt32(p.velocity.x);
+  still.placement.centerY.value = lv::TruncToInt32(p.velocity.y);
+  still.flipHorizontal.value = p.mirrorX < 0 ? 1 : 0;
+  still.flipVertical.value = p.mirrorY < 0 ? 1 : 0;
+  // The same turn within one whole turn: -28 becomes 332.
+  int32_t degrees = d.GetRotationDegrees() % 360;
+  if (degrees < 0) degrees += 360;
+  still.rotation.value = static_cast<unsigned>(degrees);
+}
+
+template <class Wanderer>
+Wanderer* WithTopSpeeds(Wanderer* kind, const LegacySpriteParams& p) {
+  kind->maxSpeedX = p.velocity.x;
+  kind->maxSpeedY = p.velocity.y;
+  return kind;
+}
+
+// The description of the record's kind with the kind's own settings; null for kind 5 and
+// kinds outside the table.
+ZQ_BaseSpriteProp* KindDescription(const ZQ_2D_Sprites_Constructor& d) {
+  const LegacySpriteParams& p = d.parameters;
+  switch (p.kind) {
+    case 0:
+    case 10: {
+      ZQ_FlowConstructor* flow = p.fadeEnabled != 0 ? new ZQ_RainConstructor() : new ZQ_FlowConstructor();
+      flow->flowSpeed = std::sqrt(p.velocity.x * p.velocity.x + p.velocity.y * p.velocity.y);
+      // Stored without notification: the runtime copy derives its velocity afresh.
+      flow->direction.value = d.GetDirectionDegrees();
+      flow->wobbleAmplitude.SetScaledValue(p.wobbleAmplitude);
+      flow->wobbleRate.SetScaledValue(p.wobbleRate);
+      flow->scaleMin = p.scaleMin;
+      flow->scaleMax = 1.0f;
+      return flow;
+    }
+    case 1:
+    case 11:
+      if (p.fadeEnabled != 0) return WithTopSpeeds(new ZQ_GhostConstructor(), p);
+      return WithTopSpeeds(new ZQ_FishConstructor(), p);
+    case 2:
+      return new ZQ_GodRayConstructor();
+    case 3:
+      return new ZQ_GrassConstructor();
+    case 4:
+      return new ZQ_LightingConstructor();
+    case 6:
+      return new ZQ_FogConstructor();
+    case 7: {
+      auto* still = new ZQ_StatObjConstructor();
+      SetStillPicture(*still, d);
+      return still;
+    }
+    case 8: {
+      auto* flower = new ZQ_FlowerConstructor();
+      SetStillPicture(*flower, d);
+      return flower;
+    }
+    case 9:
+      return new ZQ_SparkleConstructor();
+    case 12:
+      return WithTopSpeeds(new ZQ_BirdConstructor(), p);
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
 ZQ_ABObj* ZQ_2D_Sprites_Constructor::CreateObject() {
-  return new ZQ_2D_Sprites(new ZQ_2D_Sprites_Constructor(*this));
+  const std::unique_ptr<ZQ_BaseSpriteProp> kind(KindDescription(*this));
+  if (!kind) return new ZQ_2D_Sprites(new ZQ_2D_Sprites_Constructor(*this));
+  CopyToSpriteProp(*kind);
+  // The runtime object works on its own copy; the converted description goes.
+  return kind->CreateObject();
 }
 
 // ---- reading

@@ -4,11 +4,17 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <typeinfo>
 
 #include "document/DocResManager.h"
+#include "objects/DriftingKinds.h"
 #include "objects/Legacy2DSpriteRuntime.h"
 #include "objects/Legacy2DSprites.h"
 #include "objects/ObjectConstructors.h"
+#include "objects/SpriteArray.h"
+#include "objects/StillKinds.h"
+#include "objects/WanderingKinds.h"
 #include "render/ReferenceView.h"
 #include "render/ScreenQuad.h"
 
@@ -286,6 +292,137 @@ TEST_F(Legacy2DSpritesConversion, EmptyNamedKeySurvivesResolving) {
   EXPECT_EQ(table_->GetTextureSet(v1).textures.size(), 2u);
   stored.ResolveTextures();
   EXPECT_EQ(stored.imageKey, v1);
+}
+
+// The kind's description that a record converts into, as its runtime object holds it.
+ZQ_BaseSpriteProp* Converted(ZQ_ABObj* object) {
+  auto* array = dynamic_cast<ZQ_SpriteArrayObj*>(object);
+  return array ? array->Description() : nullptr;
+}
+
+TEST_F(Legacy2DSpritesConversion, KindsMakeTheirDescriptions) {
+  // Expected class for fadeEnabled 0 and 1; empty: a legacy swarm.
+  struct Case {
+    int kind;
+    const std::type_info* off;
+    const std::type_info* on;
+  };
+  const Case cases[] = {
+      {-1, nullptr, nullptr},
+      {0, &typeid(ZQ_FlowConstructor), &typeid(ZQ_RainConstructor)},
+      {1, &typeid(ZQ_FishConstructor), &typeid(ZQ_GhostConstructor)},
+      {2, &typeid(ZQ_GodRayConstructor), &typeid(ZQ_GodRayConstructor)},
+      {3, &typeid(ZQ_GrassConstructor), &typeid(ZQ_GrassConstructor)},
+      {4, &typeid(ZQ_LightingConstructor), &typeid(ZQ_LightingConstructor)},
+      {5, nullptr, nullptr},
+      {6, &typeid(ZQ_FogConstructor), &typeid(ZQ_FogConstructor)},
+      {7, &typeid(ZQ_StatObjConstructor), &typeid(ZQ_StatObjConstructor)},
+      {8, &typeid(ZQ_FlowerConstructor), &typeid(ZQ_FlowerConstructor)},
+      {9, &typeid(ZQ_SparkleConstructor), &typeid(ZQ_SparkleConstructor)},
+      {10, &typeid(ZQ_FlowConstructor), &typeid(ZQ_RainConstructor)},
+      {11, &typeid(ZQ_FishConstructor), &typeid(ZQ_GhostConstructor)},
+      {12, &typeid(ZQ_BirdConstructor), &typeid(ZQ_BirdConstructor)},
+      {13, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    for (int fade : {0, 1}) {
+      SCOPED_TRACE("kind " + std::to_string(c.kind) + " fade " + std::to_string(fade));
+      ZQ_2D_Sprites_Constructor d;
+      d.parameters.kind = c.kind;
+      d.parameters.fadeEnabled = fade;
+      d.parameters.count = 2;
+      d.parameters.velocity = D3DXVECTOR3(30, -40, 0);
+      std::unique_ptr<ZQ_ABObj> object(d.CreateObject());
+      ASSERT_NE(object, nullptr);
+      const std::type_info* expected = fade ? c.on : c.off;
+      if (!expected) {
+        EXPECT_NE(dynamic_cast<ZQ_2D_Sprites*>(object.get()), nullptr);
+        continue;
+      }
+      ZQ_BaseSpriteProp* kind = Converted(object.get());
+      ASSERT_NE(kind, nullptr);
+      EXPECT_EQ(typeid(*kind), *expected);
+      EXPECT_EQ(kind->count.value, 2u);
+      EXPECT_EQ(kind->viewFlag, (c.kind >= 9 && c.kind <= 12) || c.kind == 4);
+      if (auto* fish = dynamic_cast<ZQ_FishConstructor*>(kind)) {
+        EXPECT_EQ(fish->maxSpeedX, 30.0f);
+        EXPECT_EQ(fish->maxSpeedY, -40.0f);
+      }
+    }
+  }
+}
+
+TEST_F(Legacy2DSpritesConversion, FlowAndRainTakeDirectionSpeedAndScales) {
+  ZQ_RainConstructor rainDefaults;
+  for (int fade : {0, 1}) {
+    ZQ_2D_Sprites_Constructor d;
+    d.parameters.kind = 0;
+    d.parameters.fadeEnabled = fade;
+    d.parameters.velocity = D3DXVECTOR3(0, 10, 0);  // straight down
+    d.parameters.scaleMin = 0.25f;
+    d.parameters.wobbleAmplitude = 6.0f;
+    d.parameters.wobbleRate = 0.5f;
+    std::unique_ptr<ZQ_ABObj> object(d.CreateObject());
+    auto* flow = dynamic_cast<ZQ_FlowConstructor*>(Converted(object.get()));
+    ASSERT_NE(flow, nullptr) << fade;
+    EXPECT_EQ(flow->flowSpeed, 10.0f);
+    EXPECT_EQ(flow->direction.value, 270u);
+    EXPECT_EQ(flow->scaleMin, 0.25f);
+    EXPECT_EQ(flow->scaleMax, 1.0f);
+    EXPECT_FLOAT_EQ(flow->wobbleAmplitude.result, 6.0f);
+    EXPECT_FLOAT_EQ(flow->wobbleRate.result, 0.5f);
+    // The runtime copy's velocity follows the direction: downwards.
+    EXPECT_NEAR(flow->flowVelocity.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(flow->flowVelocity.y, 10.0f, 1e-3f);
+    if (fade) {
+      EXPECT_EQ(flow->alignToDirection.value, rainDefaults.alignToDirection.value);
+      EXPECT_TRUE(static_cast<ZQ_RainConstructor*>(flow)->rainRotation == rainDefaults.rainRotation);
+    }
+  }
+}
+
+TEST_F(Legacy2DSpritesConversion, StillPicturesTakeCentreTurnAndFlips) {
+  struct Case {
+    float rotation;
+    unsigned degrees;
+  };
+  for (const Case& c : {Case{0.5f, 332}, Case{-0.5f, 28}, Case{0.0f, 0}, Case{-20.0f, 65}}) {
+    for (int kind : {7, 8}) {
+      ZQ_2D_Sprites_Constructor d;
+      d.parameters.kind = kind;
+      d.parameters.rotation = c.rotation;
+      d.parameters.velocity = D3DXVECTOR3(80.6f, -3.2f, 0);
+      d.parameters.placedFlag = 1;
+      d.parameters.mirrorX = -1;
+      std::unique_ptr<ZQ_ABObj> object(d.CreateObject());
+      auto* still = dynamic_cast<ZQ_StatObjConstructor*>(Converted(object.get()));
+      ASSERT_NE(still, nullptr);
+      EXPECT_EQ(still->rotation.value, c.degrees) << c.rotation;
+      EXPECT_EQ(still->placement.centerX.value, 80);
+      EXPECT_EQ(still->placement.centerY.value, -3);
+      EXPECT_EQ(still->flipHorizontal.value, 1);
+      EXPECT_EQ(still->flipVertical.value, 0);
+      EXPECT_EQ(static_cast<ZQ_SpriteArrayObj*>(object.get())->isStatic, 1);
+    }
+  }
+}
+
+TEST_F(Legacy2DSpritesConversion, RepeatedActivationsKeepTheTableSize) {
+  ZQ_2D_Sprites_Constructor d;
+  d.parameters.kind = 9;
+  d.parameters.count = 4;
+  d.imageSource = Embedded(L"sparkle.png");
+  d.overlaySource = TextureRef(2, L"pics.dll");
+  std::unique_ptr<ZQ_ABObj> first(d.CreateObject());
+  const ZQ_BaseSpriteProp* kind = Converted(first.get());
+  ASSERT_NE(kind, nullptr);
+  const size_t sets = table_->TextureSets().size();
+  for (int i = 0; i < 10; ++i) {
+    std::unique_ptr<ZQ_ABObj> again(d.CreateObject());
+    EXPECT_EQ(Converted(again.get())->overlayKey, kind->overlayKey);
+    EXPECT_EQ(Converted(again.get())->imageKey, kind->imageKey);
+  }
+  EXPECT_EQ(table_->TextureSets().size(), sets);
 }
 
 TEST_F(Legacy2DSpritesConversion, KindFiveBecomesALegacySwarm) {
