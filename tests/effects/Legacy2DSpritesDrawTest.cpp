@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "EffectsTestSupport.h"
 #include "document/ResourceManager.h"
+#include "document/SceneDocument.h"
 #include "effects/ABRenderImpl.h"
 #include "effects/MutableLight.h"
 #include "effects/ScreenRunner.h"
+#include "objects/DriftingKinds.h"
 #include "objects/Legacy2DSpriteRuntime.h"
+#include "objects/SpriteArray.h"
 #include "render/ReferenceView.h"
 #include "support/DeviceFixture.h"
 #include "support/ObjectWriters.h"
@@ -229,6 +233,93 @@ TEST_F(LegacySpritesSlide, KindFiveStandsInThePicturesCorner) {
     EXPECT_TRUE(lvtest::PixelNear(f, 26, 26, kClear, 8));
     EXPECT_TRUE(lvtest::PixelNear(f, 128, 96, kClear, 8));
   }
+}
+
+// A record's kind as its runtime object shows it: the converted description's class, or
+// the legacy swarm.
+const std::type_info& KindOf(ZQ_ABObj* object) {
+  if (auto* array = dynamic_cast<ZQ_SpriteArrayObj*>(object)) return typeid(*array->Description());
+  return typeid(*object);
+}
+
+size_t CountNear(const lvtest::Pixels& f, uint32_t argb, int tolerance) {
+  size_t n = 0;
+  for (uint32_t p : f.argb) n += lvtest::RgbNear(p, argb, tolerance);
+  return n;
+}
+
+TEST_F(LegacySpritesSlide, ConvertedKindsDrawBesideTheCornerSwarm) {
+  lvdoc::StoredLegacySprites sparkles = Record(9, kYellow, 12, 24);
+  sparkles.areaLeft = 0.25f, sparkles.areaRight = 0.75f, sparkles.areaTop = 0.25f, sparkles.areaBottom = 0.75f;
+  lvdoc::StoredLegacySprites flow = Record(0, kGreen, 6, 20);
+  flow.velocity[0] = 60.0f;
+  flow.areaTop = 0.5f;
+  Start({lvdoc::LegacySpritesEntry(sparkles), lvdoc::WrappedSpritesEntry(flow),
+         lvdoc::LegacySpritesEntry(Record(5, kRed, 2, 40))});
+  const std::vector<ZQ_ABObj*>& objects = runner.Effect()->Objects();
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(KindOf(objects[0]), typeid(ZQ_SparkleConstructor));
+  EXPECT_EQ(KindOf(objects[1]), typeid(ZQ_FlowConstructor));
+  EXPECT_EQ(KindOf(objects[2]), typeid(ZQ_2D_Sprites));
+  const lvtest::Pixels before = DrawAt(0.5f);
+  EXPECT_GT(CountNear(before, kYellow, 24), 100u) << lvtest::SaveFrameForFailure(before, "before");
+  EXPECT_GT(CountNear(before, kGreen, 24), 100u) << lvtest::SaveFrameForFailure(before, "before");
+  EXPECT_TRUE(lvtest::PixelNear(before, 6, 6, kRed, 8));
+  // The flow drifts right; the swarm stays in its corner.
+  auto greenX = [](const lvtest::Pixels& f) {
+    double sum = 0;
+    size_t n = 0;
+    for (unsigned y = 0; y < f.height; ++y)
+      for (unsigned x = 0; x < f.width; ++x)
+        if (lvtest::RgbNear(f.At(x, y), kGreen, 24)) sum += x, ++n;
+    return n ? sum / static_cast<double>(n) : -1.0;
+  };
+  float now = 0.5f;
+  while (now < 1.0f) runner.Update(now += 0.05f);
+  const lvtest::Pixels after = DrawAt(now);
+  EXPECT_TRUE(lvtest::PixelNear(after, 6, 6, kRed, 8));
+  EXPECT_GT(greenX(after), greenX(before) + 10.0) << lvtest::SaveFrameForFailure(after, "after");
+}
+
+// The saver's own scene: its GUID-form slide holds general sprite records that play as
+// sparkles and a flow.
+class DefaultSceneLegacySprites : public lvtest::DeviceTest {
+ protected:
+  DefaultSceneLegacySprites() : lvtest::DeviceTest(512, 384) {}
+  ScreenRunner runner;
+};
+
+TEST_F(DefaultSceneLegacySprites, GuidFormSlideShowsConvertedSprites) {
+  const lvdoc::Bytes scene = lvfx::DefaultSceneBytes();
+  ASSERT_FALSE(scene.empty()) << "build Lumenvale.scr first";
+  lvfx::UseTestSettings(false);
+  lvfx::StartOn(runner, scene, 0.0f);
+  const SceneDocument& doc = runner.Document();
+  uint32_t index = doc.slideCount;
+  for (uint32_t k = 0; k < doc.slideCount; ++k)
+    for (const auto& object : doc.slides[k].objects)
+      if (dynamic_cast<ZQ_2D_Sprites_Constructor*>(object.get())) index = k;
+  ASSERT_LT(index, doc.slideCount) << "no legacy sprite records";
+  EXPECT_NE(doc.slides[index].legacyObjectCount, 0u);
+  float now = lvfx::PlayToSlide(runner, index);
+  ASSERT_EQ(runner.SlideIndex(), index);
+  std::vector<ZQ_SpriteArrayObj*> converted;
+  for (ZQ_ABObj* object : runner.Effect()->Objects()) {
+    EXPECT_EQ(dynamic_cast<ZQ_2D_Sprites*>(object), nullptr) << "the scene shows no standing swarm";
+    if (auto* array = dynamic_cast<ZQ_SpriteArrayObj*>(object)) converted.push_back(array);
+  }
+  ASSERT_EQ(converted.size(), 2u);
+  EXPECT_EQ(KindOf(converted[0]), typeid(ZQ_SparkleConstructor));
+  EXPECT_EQ(KindOf(converted[1]), typeid(ZQ_FlowConstructor));
+  // The flow's sprites drift to the right over a second.
+  std::vector<float> x0;
+  for (const Particle& p : converted[1]->particles) x0.push_back(p.position.x);
+  const float t0 = now;
+  while (now < t0 + 1.0f) runner.Update(now += 0.05f);
+  ASSERT_EQ(converted[1]->particles.size(), x0.size());
+  size_t moved = 0;
+  for (size_t i = 0; i < x0.size(); ++i) moved += converted[1]->particles[i].position.x > x0[i] + 10.0f;
+  EXPECT_GT(moved * 2, x0.size());
 }
 
 }  // namespace
