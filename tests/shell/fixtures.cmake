@@ -30,7 +30,7 @@ if(lv_shell_isolated_srcs)
   add_dependencies(lv_tests_shell_isolated Lumenvale lv_resources lv_test_password_module lv_test_saver_flag)
 
   # kind: the environment; filter: the test suites that need it.
-  foreach(entry "plain|FullScreenSaver*:SaverProcess*:SaverUnits*:OldWindows*" "desktop|VirtualDesktop*" "dual|TwoMonitors*")
+  foreach(entry "plain|FullScreenSaver*:SaverProcess*:SaverUnits*:OldWindows*:ErrorScreenProcess*:DefaultSceneProcess*" "desktop|VirtualDesktop*" "dual|TwoMonitors*")
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 kind)
     list(GET parts 1 filter)
