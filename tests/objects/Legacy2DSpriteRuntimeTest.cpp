@@ -24,7 +24,9 @@ class Recorder : public LegacySpriteBehaviour {
   Recorder(const LegacySpriteParams& p, std::vector<std::string>* log) : LegacySpriteBehaviour(p), log_(log) {}
   void Reset(LegacySprite&) override { log_->push_back("Reset"); }
   void AfterUpdate(LegacySprite&, const ZQ_UP_AnimationCtrl&) override { log_->push_back("AfterUpdate"); }
-  void Step(LegacySprite& r, float dt) override { log_->push_back("Step " + std::to_string(r.halfWidth) + " " + std::to_string(dt)); }
+  void Step(LegacySprite& r, float dt) override {
+    log_->push_back("Step " + std::to_string(r.halfWidth) + " " + std::to_string(dt));
+  }
   void AnimateStrip(LegacySprite&, float t, float dt) override {
     log_->push_back("AnimateStrip " + std::to_string(t) + " " + std::to_string(dt));
   }
