@@ -129,8 +129,12 @@ TEST_F(Legacy2DSpritesConversion, AlphaBecomesTransparencyAndSpeedTimesFifty) {
     t.transparency.SetValue(77, nullptr);
     d.CopyToSpriteProp(t);
     EXPECT_EQ(t.transparency.value, c.transparency) << c.alpha;
-    if (c.transparency == 0) EXPECT_EQ(t.AlphaByte(), 255) << c.alpha;
-    if (c.transparency == 100) EXPECT_EQ(t.AlphaByte(), 0) << c.alpha;
+    if (c.transparency == 0) {
+      EXPECT_EQ(t.AlphaByte(), 255) << c.alpha;
+    }
+    if (c.transparency == 100) {
+      EXPECT_EQ(t.AlphaByte(), 0) << c.alpha;
+    }
   }
   struct SpeedCase {
     float speed;
