@@ -18,6 +18,7 @@
 #include "render/MeshLayers.h"
 #include "shell/Settings.h"
 #include "support/DeviceFixture.h"
+#include "support/SoundGraphProbe.h"
 
 namespace {
 
@@ -308,26 +309,6 @@ class RunnerSoundTest : public ScreenRunnerTest {
     std::ifstream in(lvtest::Narrow(lvtest::TestFilePath(name)), std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  // The file the graph's source plays, and the graph's volume.
-  static std::wstring PlayingFile() {
-    std::wstring path;
-    IFileSourceFilter* file = nullptr;
-    if (!AudioGraph.source ||
-        FAILED(AudioGraph.source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file))))
-      return path;
-    LPOLESTR name = nullptr;
-    if (SUCCEEDED(file->GetCurFile(&name, nullptr)) && name) {
-      path = name;
-      CoTaskMemFree(name);
-    }
-    file->Release();
-    return path;
-  }
-  static long Volume() {
-    long v = 1;
-    if (!AudioGraph.audio || FAILED(AudioGraph.audio->get_Volume(&v))) return 1;
-    return v;
-  }
 
   HWND window_ = nullptr;
 };
@@ -359,19 +340,19 @@ TEST_F(RunnerSoundTest, PlaysEachTrackWithTheStoredVolumeAndMuteAndWraps) {
   EXPECT_EQ(lv::TrackBaseName(first), L"lvfx-runner-first.mp3");
   EXPECT_EQ(lv::TrackBaseName(second), L"lvfx-runner-second.wav");
 
-  EXPECT_EQ(PlayingFile(), first);
-  EXPECT_EQ(Volume(), -2000);  // volume 50
+  EXPECT_EQ(lvtest::PlayingFile(), first);
+  EXPECT_EQ(lvtest::PlayingVolume(), -2000);  // volume 50
 
   WriteMuteSound(1);
   runner.OnMediaEvent(1);
-  EXPECT_EQ(PlayingFile(), second);
-  EXPECT_EQ(Volume(), -10000);  // muted, read before the track
+  EXPECT_EQ(lvtest::PlayingFile(), second);
+  EXPECT_EQ(lvtest::PlayingVolume(), -10000);  // muted, read before the track
 
   WriteMuteSound(0);
   WriteSoundVolume(100);
   runner.OnMediaEvent(1);  // the end of the list wraps to the first track
-  EXPECT_EQ(PlayingFile(), first);
-  EXPECT_EQ(Volume(), 0);
+  EXPECT_EQ(lvtest::PlayingFile(), first);
+  EXPECT_EQ(lvtest::PlayingVolume(), 0);
   EXPECT_EQ(runner.NextTrack(), 1u);
 }
 

@@ -205,26 +205,8 @@ TEST_F(StillKinds, WriteToGivesTheWritersBytes) {
   }
 }
 
-// Typed bytes of a record: little-endian words, raw bytes, short ASCII strings.
-struct Golden {
-  lvdoc::Bytes bytes;
-  Golden& I(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  Golden& B(std::initializer_list<uint8_t> raw) {
-    bytes.insert(bytes.end(), raw);
-    return *this;
-  }
-  Golden& S(const char* text) {
-    B({0xFF, 0xFE, 0xFF, static_cast<uint8_t>(std::strlen(text))});
-    for (; *text; ++text) B({static_cast<uint8_t>(*text), 0x00});
-    return *this;
-  }
-};
-
 TEST_F(StillKinds, GoldenBytesOfAFlowerRecord) {
-  Golden g;
+  lvobj::Golden g;
   g.S("ZQ_FlowerConstructor").I(1);
   g.I(0x40300000);  // sway 2.75
   g.S("ZQ_StatObjConstructor").I(1);

@@ -22,33 +22,8 @@ namespace {
 
 // A rectangle of the screen as pixels, opaque.
 Pixels CaptureScreenRect(int x, int y, int width, int height) {
-  Pixels frame;
-  if (width <= 0 || height <= 0) return frame;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info = {};
-  info.bmiHeader.biSize = sizeof(info.bmiHeader);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap && bits) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, x, y, SRCCOPY);
-    GdiFlush();
-    frame.width = static_cast<unsigned>(width);
-    frame.height = static_cast<unsigned>(height);
-    const uint32_t* p = static_cast<const uint32_t*>(bits);
-    frame.argb.assign(p, p + size_t(frame.width) * frame.height);
-    for (uint32_t& px : frame.argb) px |= 0xFF000000u;
-    SelectObject(memory, old);
-  }
-  if (bitmap) DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return frame;
+  return PaintedPixels(width, height,
+                       [&](HDC memory, HDC screen) { BitBlt(memory, 0, 0, width, height, screen, x, y, SRCCOPY); });
 }
 
 }  // namespace

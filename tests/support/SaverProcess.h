@@ -11,6 +11,39 @@
 
 namespace lvtest {
 
+// A 32-bit top-down DIB of w x h as pixels, after paint(dc, screen) has drawn into dc (screen
+// is the screen's DC, for copying from it); opaque. Empty when the DIB cannot be made.
+template <class Paint>
+Pixels PaintedPixels(int width, int height, Paint paint) {
+  Pixels frame;
+  if (width <= 0 || height <= 0) return frame;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap && bits) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    paint(memory, screen);
+    GdiFlush();
+    frame.width = static_cast<unsigned>(width);
+    frame.height = static_cast<unsigned>(height);
+    const uint32_t* p = static_cast<const uint32_t*>(bits);
+    frame.argb.assign(p, p + size_t(frame.width) * frame.height);
+    for (uint32_t& px : frame.argb) px |= 0xFF000000u;
+    SelectObject(memory, old);
+  }
+  if (bitmap) DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return frame;
+}
+
 // What the screen shows in the window's client area (read from the screen, so covered
 // parts show what covers them).
 Pixels CaptureClientArea(HWND window);

@@ -42,27 +42,11 @@ struct Capture {
 
 template <class Paint>
 Capture Draw(int w, int h, Paint paint) {
+  const lvtest::Pixels drawn = lvtest::PaintedPixels(w, h, paint);
   Capture c;
-  c.w = w;
-  c.h = h;
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  paint(dc, screen);
-  GdiFlush();
-  c.px.assign(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size_t(w) * h);
-  SelectObject(dc, old);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
+  c.w = static_cast<int>(drawn.width);
+  c.h = static_cast<int>(drawn.height);
+  c.px = drawn.argb;
   return c;
 }
 

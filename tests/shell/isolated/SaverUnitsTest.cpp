@@ -13,24 +13,9 @@
 #include "shell/SceneScreensaver.h"
 #include "support/DeviceFixture.h"
 #include "support/SaverProcess.h"
+#include "support/SoundGraphProbe.h"
 
 namespace {
-
-// The file the sound graph's source plays.
-std::wstring PlayingFile() {
-  std::wstring path;
-  IFileSourceFilter* file = nullptr;
-  if (!AudioGraph.source ||
-      FAILED(AudioGraph.source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file))))
-    return path;
-  LPOLESTR name = nullptr;
-  if (SUCCEEDED(file->GetCurFile(&name, nullptr)) && name) {
-    path = name;
-    CoTaskMemFree(name);
-  }
-  file->Release();
-  return path;
-}
 
 float SlideLength(const Slide& slide) {
   const lv::SlideTimes t = lv::MakeSlideTimes(slide.fadeInSeconds, slide.displaySeconds, slide.fadeOutSeconds);
@@ -59,14 +44,14 @@ TEST(SaverUnits, ADeviceNeedingAResetStartsTheShowAndItsSoundAgain) {
   ASSERT_GE(runner.Document().audioFiles.size(), 2u);
   const std::wstring firstTrack = runner.Document().audioFiles[0]->file.fileName;
   const std::wstring secondTrack = runner.Document().audioFiles[1]->file.fileName;
-  EXPECT_EQ(firstTrack, PlayingFile());
+  EXPECT_EQ(firstTrack, lvtest::PlayingFile());
 
   app.SwitchToRenderUnit(0);
   app.time = SlideLength(runner.Document().slides[0]) + 0.5f;
   ASSERT_EQ(S_OK, app.DrawFrame());
   ASSERT_EQ(1u, runner.SlideIndex());
   app.HandleMediaEvent(1);  // the first track has ended
-  ASSERT_EQ(secondTrack, PlayingFile());
+  ASSERT_EQ(secondTrack, lvtest::PlayingFile());
 
   IGraphBuilder* oldGraph = AudioGraph.builder;
   ASSERT_NE(nullptr, oldGraph);
@@ -82,7 +67,7 @@ TEST(SaverUnits, ADeviceNeedingAResetStartsTheShowAndItsSoundAgain) {
   EXPECT_FLOAT_EQ(app.time, runner.SlideStart());
   ASSERT_TRUE(AudioGraphExists());
   EXPECT_NE(oldGraph, AudioGraph.builder);
-  EXPECT_EQ(firstTrack, PlayingFile());
+  EXPECT_EQ(firstTrack, lvtest::PlayingFile());
   EXPECT_EQ(1u, runner.NextTrack());
   oldGraph->Release();
 

@@ -227,34 +227,15 @@ class RefusingSecondDevice : public CSceneScreensaver {
 // The window colour inside the error box the window paints, at the box's centre.
 bool PaintsTheErrorBox(CScreensaverShell& shell, const MonitorInfo& record) {
   const int w = record.rect.right - record.rect.left, h = record.rect.bottom - record.rect.top;
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  ReleaseDC(nullptr, screen);
-  if (!bitmap) {
-    DeleteDC(dc);
-    return false;
-  }
-  HGDIOBJ old = SelectObject(dc, bitmap);
-  shell.PaintErrorMessage(record.window, dc);
-  GdiFlush();
+  const lvtest::Pixels painted =
+      lvtest::PaintedPixels(w, h, [&](HDC dc, HDC) { shell.PaintErrorMessage(record.window, dc); });
+  if (painted.empty()) return false;
   const RECT box = ErrorBoxRect(record);
   const int x = (box.left + box.right) / 2, y = box.top + 3;
   const COLORREF c = GetSysColor(COLOR_WINDOW);
   const uint32_t windowColour = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
   const bool inside = x >= 0 && x < w && y >= 0 && y < h && box.right > box.left;
-  const bool painted = inside && (static_cast<const uint32_t*>(bits)[y * w + x] & 0xFFFFFF) == windowColour;
-  SelectObject(dc, old);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  return painted;
+  return inside && (painted.At(x, y) & 0xFFFFFF) == windowColour;
 }
 
 TEST(TwoMonitors, ASecondDeviceRefusedIsTheDeviceErrorOnBothScreens) {
