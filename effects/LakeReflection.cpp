@@ -113,15 +113,50 @@ void FakeLake2D::UpdateTintAlphas() {
   SetQuadCornerAlphas(shoreTint, a.shoreTop, a.shoreTop, a.waterline, a.waterline);
 }
 
-void FakeLake2D::BuildNormalMap() {
+namespace {
+
+// The normal map depends only on the program picture and two of the slide's parameters: each
+// one is made once per device and kept in the screen's cache.
+IDirect3DTexture9* CachedNormalMap(uint32_t pictureId, float amplitude, float flattening) {
   IDirect3DTexture9* picture = nullptr;
-  ResourceManager::GetTextureById(CurrentResourceManager, bumpPictureId, &picture, false);
+  ResourceManager::GetTextureById(CurrentResourceManager, pictureId, &picture, false);
   // Without the picture there is nothing to build from: the lake mirrors without ripples.
-  if (!picture) return;
-  IDirect3DTexture9* map = lv::BuildLakeNormalMap(picture, normalAmplitude, farFlattening);
+  if (!picture) return nullptr;
+  wchar_t key[64];
+  swprintf(key, 64, L"lake normal map %u %08lx %08lx", pictureId, static_cast<unsigned long>(FloatBits(amplitude)),
+           static_cast<unsigned long>(FloatBits(flattening)));
+  IDirect3DTexture9* map = ResourceManager::GetMadeTexture(
+      CurrentResourceManager, key, [&] { return lv::BuildLakeNormalMap(picture, amplitude, flattening); });
+  SafeRelease(&picture);
+  return map;
+}
+
+// Stored parameters are unsigned; products in double, compared exactly as floats.
+double SlideParam(const Slide& slide, int i) { return static_cast<double>(static_cast<uint32_t>(slide.params[i])); }
+float SlideAmplitude(const Slide& slide) { return static_cast<float>(SlideParam(slide, 3)); }
+float SlideFlattening(const Slide& slide) { return static_cast<float>(SlideParam(slide, 4) * 0.01); }
+
+}  // namespace
+
+void FakeLake2D::BuildNormalMap() {
+  IDirect3DTexture9* map = CachedNormalMap(bumpPictureId, normalAmplitude, farFlattening);
+  if (!map) return;
   bumpQuad.SetTexture(map);
   SafeRelease(&map);
-  SafeRelease(&picture);
+}
+
+void FakeLake2D::PrepareAhead(const Slide& slide, uint32_t bumpPictureId) {
+  const auto drop = [](IDirect3DTexture9* t) {
+    if (t) t->Release();
+  };
+  // The maps a build makes, in its order: MutableLake sets the amplitude, then the flattening.
+  float amplitude = kInitialAmplitude;
+  drop(CachedNormalMap(bumpPictureId, amplitude, kInitialFlattening));
+  if (SlideAmplitude(slide) != amplitude) {
+    amplitude = SlideAmplitude(slide);
+    drop(CachedNormalMap(bumpPictureId, amplitude, kInitialFlattening));
+  }
+  if (SlideFlattening(slide) != kInitialFlattening) drop(CachedNormalMap(bumpPictureId, amplitude, SlideFlattening(slide)));
 }
 
 void FakeLake2D::SetBumpStages() {
@@ -270,12 +305,12 @@ MutableLake::MutableLake(const Slide& slide, uint32_t bumpPictureId) {
     effect_->tintFade = t;
     effect_->UpdateTintAlphas();
   }
-  t = static_cast<float>(param(3));
+  t = SlideAmplitude(slide);
   if (t != effect_->normalAmplitude) {
     effect_->normalAmplitude = t;
     effect_->BuildNormalMap();
   }
-  t = static_cast<float>(param(4) * 0.01);
+  t = SlideFlattening(slide);
   if (t != effect_->farFlattening) {
     effect_->farFlattening = t;
     effect_->BuildNormalMap();
