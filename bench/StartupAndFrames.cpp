@@ -123,6 +123,8 @@ int FrameRatios() {
   IDirect3DDevice9* device = unit.device();
   ScreenRunner runner;
   runner.StartWith(0, [&](SceneDocument& d) { LoadSceneDocumentFrom(scene.data(), scene.size(), d); });
+  // Published as the application publishes a screen's cache.
+  CurrentResourceManager = runner.Resources();
   const SceneDocument& doc = runner.Document();
 
   std::printf("Frame time at 1280 x 720, each slide against the plain mode drawing only its background\n");
@@ -200,6 +202,8 @@ int SlideChangeRatios(unsigned width, unsigned height, const std::vector<uint8_t
   IDirect3DDevice9* device = unit.device();
   ScreenRunner runner;
   runner.StartWith(0, [&](SceneDocument& d) { LoadSceneDocumentFrom(scene.data(), scene.size(), d); });
+  // Published as the application publishes a screen's cache.
+  CurrentResourceManager = runner.Resources();
   const SceneDocument& doc = runner.Document();
   std::printf("\nSlide-change frame at %u x %u against the median of the next 15 frames of the slide\n", width,
               height);
