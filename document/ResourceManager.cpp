@@ -166,6 +166,7 @@ void MeshResource::Release() {
 
 ResourceManager::~ResourceManager() {
   if (CurrentResourceManager == this) CurrentResourceManager = nullptr;
+  DropSlideTextures();
   for (auto& entry : madeTextures_) SafeRelease(&entry.second);
   madeTextures_.clear();
   modules_.clear();  // the modules stay loaded
@@ -195,6 +196,34 @@ IDirect3DTexture9* ResourceManager::GetMadeTexture(ResourceManager* cache, const
     cache->madeTextures_.emplace(key, made);
   }
   return made;
+}
+
+IDirect3DTexture9* ResourceManager::GetSlideTexture(ResourceManager* cache, IDirect3DTexture9* source,
+                                                    const std::wstring& key,
+                                                    const std::function<IDirect3DTexture9*()>& make) {
+  if (!cache || !source) return make();
+  const auto k = std::make_pair(source, key);
+  auto found = cache->slideTextures_.find(k);
+  if (found != cache->slideTextures_.end()) {
+    found->second->AddRef();
+    return found->second;
+  }
+  IDirect3DTexture9* made = make();
+  if (made) {
+    made->PreLoad();
+    made->AddRef();
+    source->AddRef();
+    cache->slideTextures_.emplace(k, made);
+  }
+  return made;
+}
+
+void ResourceManager::DropSlideTextures() {
+  for (auto& entry : slideTextures_) {
+    entry.second->Release();
+    entry.first.first->Release();
+  }
+  slideTextures_.clear();
 }
 
 void ResourceManager::GetTexture(const TextureRef& ref, ResourceManager* cache, TextureInfo& out) {

@@ -99,6 +99,14 @@ class ResourceManager {
   static IDirect3DTexture9* GetMadeTexture(ResourceManager* cache, const std::wstring& key,
                                            const std::function<IDirect3DTexture9*()>& make);
 
+  // A texture made from one slide's picture (source), named by key: kept with a reference on
+  // its source until DropSlideTextures, so a slide's build takes what was made ahead while
+  // the slide before it played. Otherwise as GetMadeTexture.
+  static IDirect3DTexture9* GetSlideTexture(ResourceManager* cache, IDirect3DTexture9* source, const std::wstring& key,
+                                            const std::function<IDirect3DTexture9*()>& make);
+  // Releases the slide textures and their sources (at each slide change).
+  void DropSlideTextures();
+
   // Member forms of the above for a cache at hand.
   TextureInfo GetTexture(const TextureRef& ref) {
     TextureInfo out;
@@ -114,6 +122,7 @@ class ResourceManager {
   size_t MeshCount() const { return meshes_.size(); }
   size_t ModuleCount() const { return modules_.size(); }
   size_t MadeTextureCount() const { return madeTextures_.size(); }
+  size_t SlideTextureCount() const { return slideTextures_.size(); }
 
  private:
   friend bool GetResourceModule(const std::wstring& name, ResourceManager* cache, HMODULE* out);
@@ -127,6 +136,8 @@ class ResourceManager {
   std::map<uint32_t, MeshResource> meshes_;
   std::map<std::wstring, HMODULE> modules_;
   std::map<std::wstring, IDirect3DTexture9*> madeTextures_;
+  // By source and key; the source's reference keeps its address from being reused.
+  std::map<std::pair<IDirect3DTexture9*, std::wstring>, IDirect3DTexture9*> slideTextures_;
   // Names that did not load: looked for once per cache, not at every slide build.
   std::set<std::wstring> absentModules_;
 };

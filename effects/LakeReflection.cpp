@@ -10,6 +10,8 @@
 #include "effects/LakeMath.h"
 #include "effects/LayoutMath.h"
 #include "render/Device.h"
+#include "document/PicturePreparer.h"
+#include "render/AreaAverage.h"
 #include "render/NormalMap.h"
 #include "render/QuadBuilders.h"
 #include "render/ReferenceView.h"
@@ -131,6 +133,24 @@ IDirect3DTexture9* CachedNormalMap(uint32_t pictureId, float amplitude, float fl
   return map;
 }
 
+// The square copy of the background the lake mirrors: made from the slide's picture, so it is
+// made ahead from the uploaded picture while the slide before plays and kept for the change.
+IDirect3DTexture9* CachedCopy(int32_t shift, IDirect3DTexture9* background) {
+  const UINT size = ResizedCopySize(shift);
+  wchar_t key[32];
+  swprintf(key, 32, L"lake copy %u", size);
+  return ResourceManager::GetSlideTexture(CurrentResourceManager, background, key, [&] {
+    return lv::CopyTextureAreaAveraged(size, size, background, D3DFMT_UNKNOWN);
+  });
+}
+
+// As SetResizedSecondTexture, through the screen's cache.
+void SetLakeCopy(int32_t shift, BumpQuad& quad, IDirect3DTexture9* background) {
+  IDirect3DTexture9* copy = CachedCopy(shift, background);
+  SafeRelease(&quad.secondTexture);
+  quad.secondTexture = copy;  // the copy's own reference
+}
+
 // Stored parameters are unsigned; products in double, compared exactly as floats.
 double SlideParam(const Slide& slide, int i) { return static_cast<double>(static_cast<uint32_t>(slide.params[i])); }
 float SlideAmplitude(const Slide& slide) { return static_cast<float>(SlideParam(slide, 3)); }
@@ -157,6 +177,13 @@ void FakeLake2D::PrepareAhead(const Slide& slide, uint32_t bumpPictureId) {
     drop(CachedNormalMap(bumpPictureId, amplitude, kInitialFlattening));
   }
   if (SlideFlattening(slide) != kInitialFlattening) drop(CachedNormalMap(bumpPictureId, amplitude, SlideFlattening(slide)));
+  // The copies, in the build's order, from the slide's picture once it is uploaded.
+  TextureInfo background;
+  if (!slide.background.data || !CurrentDevice ||
+      !PeekShelvedTexture(CurrentDevice, slide.background.data.get(), slide.background.size, background))
+    return;
+  drop(CachedCopy(kInitialCopyShift, background.texture));
+  if (slide.modeParams[0] != kInitialCopyShift) drop(CachedCopy(slide.modeParams[0], background.texture));
 }
 
 void FakeLake2D::SetBumpStages() {
@@ -281,7 +308,7 @@ MutableLake::MutableLake(const Slide& slide, uint32_t bumpPictureId) {
   GetBackBufferDesc(desc);
   effect_->Layout(desc.Width, desc.Height);
   effect_->SetBackgroundTexture(slide.background);
-  SetResizedSecondTexture(effect_->copySizeShift, effect_->bumpQuad, effect_->background.texture);
+  SetLakeCopy(effect_->copySizeShift, effect_->bumpQuad, effect_->background.texture);
   effect_->Layout(effect_->screenWidth, effect_->screenHeight);
   effect_->SetLevel(lv::LakeLevelForParam(slide.paramA));
 
@@ -318,7 +345,7 @@ MutableLake::MutableLake(const Slide& slide, uint32_t bumpPictureId) {
   SetLakePlaneTexCoords(effect_->lakePlane, static_cast<float>(param(5) * 0.01));
   if (slide.modeParams[0] != effect_->copySizeShift) {
     effect_->copySizeShift = slide.modeParams[0];
-    SetResizedSecondTexture(effect_->copySizeShift, effect_->bumpQuad, effect_->background.texture);
+    SetLakeCopy(effect_->copySizeShift, effect_->bumpQuad, effect_->background.texture);
   }
   ApplyDefaultStates();
   CollectObjects(slide);

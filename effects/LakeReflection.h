@@ -29,7 +29,8 @@ class FakeLake2D : public ZQ_LightBase {
   void UpdateTintAlphas();
   // The normal map from the bump picture; without the picture the map is left as it is.
   void BuildNormalMap();
-  // Makes ahead, into the screen's cache, the normal maps a build for slide takes from it.
+  // Makes ahead, into the screen's cache, the normal maps a build for slide takes from it,
+  // and the copies of its picture once that is uploaded.
   static void PrepareAhead(const Slide& slide, uint32_t bumpPictureId = kLakeRipplePictureId);
   void SetBumpStages();
   void ApplyDefaultStates();
@@ -52,7 +53,8 @@ class FakeLake2D : public ZQ_LightBase {
   float normalAmplitude = kInitialAmplitude;
   float farFlattening = kInitialFlattening;
   int32_t shoreBand = 10;
-  int32_t copySizeShift = 1;
+  static constexpr int32_t kInitialCopyShift = 1;
+  int32_t copySizeShift = kInitialCopyShift;
   // The lake region drawn with the bump pass; its own texture is not used.
   SurfaceTexture<LakePlane> lakePlane;
   uint32_t bumpPictureId = kLakeRipplePictureId;

@@ -85,6 +85,7 @@ void ScreenRunner::BuildEffect(const Slide* slide) {
 
 void ScreenRunner::DropPreparation() {
   modeAheadDue_ = false;
+  if (resources_) resources_->DropSlideTextures();
   if (PicturePreparer* preparer = PicturePreparer::IfMade()) preparer->Cancel(this);
   DropShelvedTextures(this);
 }
@@ -173,8 +174,12 @@ void ScreenRunner::Update(float now) {
     preparationDue_ = false;
     PrepareSlideAfter(slideIndex_);
   }
-  // The mode's own textures are made in a frame of their own, never with an upload's.
-  if (!UploadPreparedPicture() && now - slideStart_ >= kPreparationDelay + kModeAheadDelay) PrepareModeAhead();
+  // The mode's own textures are made in a frame of their own after the pictures' uploads,
+  // which some of them are made from.
+  if (!UploadPreparedPicture() && now - slideStart_ >= kPreparationDelay + kModeAheadDelay) {
+    PicturePreparer* preparer = PicturePreparer::IfMade();
+    if (!preparer || !preparer->Pending(this)) PrepareModeAhead();
+  }
 }
 
 void ScreenRunner::SetFadeValue(float f) {

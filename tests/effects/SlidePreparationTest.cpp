@@ -25,6 +25,7 @@ struct ChangeFrames {
   lvtest::Pixels change, fadingIn;
   bool usedPrepared = false;
   size_t madeAtChange = 0;  // textures the change itself made into the screen's cache
+  size_t slideTexturesBefore = 0;  // made ahead from the next slide's pictures
 };
 
 class SlidePreparation : public lvtest::DeviceTest {
@@ -57,6 +58,7 @@ class SlidePreparation : public lvtest::DeviceTest {
       f.usedPrepared = ShelvedTextureCount(&runner) > 0;
       now = last + 0.125f;
       const size_t madeBefore = runner.Resources()->MadeTextureCount();
+      f.slideTexturesBefore = runner.Resources()->SlideTextureCount();
       runner.Update(now);
       f.madeAtChange = runner.Resources()->MadeTextureCount() - madeBefore;
       f.slide = runner.SlideIndex();
@@ -108,6 +110,9 @@ TEST_F(SlidePreparation, EveryModeDrawsTheSamePixelsWithAndWithoutIt) {
     if (k != 0 && (mode == lv::EffectMode::GlassBall || mode == lv::EffectMode::Lake)) {
       EXPECT_GT(direct[i].madeAtChange, 0u);
     }
+    // The lake's copies of its picture were made from the uploaded picture before the change.
+    EXPECT_EQ(prepared[i].slideTexturesBefore > 0, mode == lv::EffectMode::Lake);
+    EXPECT_EQ(direct[i].slideTexturesBefore, 0u);
     EXPECT_EQ(DifferentPixels(prepared[i].change, direct[i].change), 0u)
         << lvtest::SaveFrameForFailure(prepared[i].change, "prepared-change") << " "
         << lvtest::SaveFrameForFailure(direct[i].change, "direct-change");
