@@ -4,6 +4,7 @@
 // of medians, one run.
 //   bench_StartupAndFrames.exe            (the saver Lumenvale.scr is found beside tests\)
 //   bench_StartupAndFrames.exe --startup  the start-up alone
+//   bench_StartupAndFrames.exe --changes  the slide changes alone
 //   bench_StartupAndFrames.exe --bare     the bare program the start-up is compared with
 #include <windows.h>
 #include <d3d9.h>
@@ -122,6 +123,8 @@ int FrameRatios() {
   IDirect3DDevice9* device = unit.device();
   ScreenRunner runner;
   runner.StartWith(0, [&](SceneDocument& d) { LoadSceneDocumentFrom(scene.data(), scene.size(), d); });
+  // Published as the application publishes a screen's cache.
+  CurrentResourceManager = runner.Resources();
   const SceneDocument& doc = runner.Document();
 
   std::printf("Frame time at 1280 x 720, each slide against the plain mode drawing only its background\n");
@@ -199,6 +202,8 @@ int SlideChangeRatios(unsigned width, unsigned height, const std::vector<uint8_t
   IDirect3DDevice9* device = unit.device();
   ScreenRunner runner;
   runner.StartWith(0, [&](SceneDocument& d) { LoadSceneDocumentFrom(scene.data(), scene.size(), d); });
+  // Published as the application publishes a screen's cache.
+  CurrentResourceManager = runner.Resources();
   const SceneDocument& doc = runner.Document();
   std::printf("\nSlide-change frame at %u x %u against the median of the next 15 frames of the slide\n", width,
               height);
@@ -370,11 +375,12 @@ int RunBare() {
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return RunBare();
   if (argc > 1 && std::strcmp(argv[1], "--startup") == 0) return StartupRatio();
-  const int frames = FrameRatios();
+  const bool changesOnly = argc > 1 && std::strcmp(argv[1], "--changes") == 0;
+  const int frames = changesOnly ? 0 : FrameRatios();
   int changes = 0;
   const std::vector<uint8_t> scene = lvtest::SceneDocumentOf(SaverPath());
   for (const auto& size : {std::make_pair(1920u, 1080u), std::make_pair(1280u, 720u)})
     changes |= scene.empty() ? 1 : SlideChangeRatios(size.first, size.second, scene);
-  const int startup = StartupRatio();
+  const int startup = changesOnly ? 0 : StartupRatio();
   return frames || changes || startup;
 }

@@ -239,6 +239,15 @@ void PicturePreparer::WaitIdle(const void* owner) {
   }
 }
 
+bool PicturePreparer::Pending(const void* owner) {
+  EnterCriticalSection(&state_->lock);
+  bool pending = state_->busyOwner == owner;
+  for (const Job& j : state_->queue) pending = pending || j.owner == owner;
+  for (const auto& d : state_->done) pending = pending || d.first == owner;
+  LeaveCriticalSection(&state_->lock);
+  return pending;
+}
+
 UINT PreparedPixelBytes(D3DFORMAT format) {
   switch (format) {
     case D3DFMT_A8R8G8B8:
@@ -315,6 +324,15 @@ bool TakeShelvedTexture(IDirect3DDevice9* device, const void* bytes, uint32_t si
     if (it->device != device || it->source.size() != size || std::memcmp(it->source.data(), bytes, size) != 0) continue;
     out = it->texture;
     shelf.erase(it);
+    return true;
+  }
+  return false;
+}
+
+bool PeekShelvedTexture(IDirect3DDevice9* device, const void* bytes, uint32_t size, TextureInfo& out) {
+  for (const auto& s : Shelf()) {
+    if (s.device != device || s.source.size() != size || std::memcmp(s.source.data(), bytes, size) != 0) continue;
+    out = s.texture;
     return true;
   }
   return false;

@@ -46,6 +46,8 @@ class PicturePreparer {
   bool TakeDone(const void* owner, PreparedPicture& out);
   // Waits until nothing of owner is queued or being decoded (tests, benchmarks).
   void WaitIdle(const void* owner);
+  // True while something of owner is queued, being decoded or done and not taken.
+  bool Pending(const void* owner);
 
   PicturePreparer(const PicturePreparer&) = delete;
   PicturePreparer& operator=(const PicturePreparer&) = delete;
@@ -69,6 +71,8 @@ struct TextureInfo;
 void ShelvePreparedTexture(const void* owner, IDirect3DDevice9* device, std::vector<uint8_t> source,
                            const TextureInfo& texture);
 bool TakeShelvedTexture(IDirect3DDevice9* device, const void* bytes, uint32_t size, TextureInfo& out);
+// The shelved texture a load of those bytes would take, left on the shelf.
+bool PeekShelvedTexture(IDirect3DDevice9* device, const void* bytes, uint32_t size, TextureInfo& out);
 // Releases what owner shelved and did not see taken.
 void DropShelvedTextures(const void* owner);
 size_t ShelvedTextureCount(const void* owner);

@@ -166,6 +166,9 @@ void MeshResource::Release() {
 
 ResourceManager::~ResourceManager() {
   if (CurrentResourceManager == this) CurrentResourceManager = nullptr;
+  DropSlideTextures();
+  for (auto& entry : madeTextures_) SafeRelease(&entry.second);
+  madeTextures_.clear();
   modules_.clear();  // the modules stay loaded
   meshes_.clear();
   storedImages_.clear();
@@ -176,6 +179,52 @@ ResourceManager::~ResourceManager() {
 }
 
 void ResourceManager::Create(ResourceManagerHolder& slot) { slot.reset(new ResourceManager()); }
+
+IDirect3DTexture9* ResourceManager::GetMadeTexture(ResourceManager* cache, const std::wstring& key,
+                                                   const std::function<IDirect3DTexture9*()>& make) {
+  if (!cache) return make();
+  auto found = cache->madeTextures_.find(key);
+  if (found != cache->madeTextures_.end()) {
+    found->second->AddRef();
+    return found->second;
+  }
+  IDirect3DTexture9* made = make();
+  if (made) {
+    // Sent to the device now, not in the frame that first draws it.
+    made->PreLoad();
+    made->AddRef();
+    cache->madeTextures_.emplace(key, made);
+  }
+  return made;
+}
+
+IDirect3DTexture9* ResourceManager::GetSlideTexture(ResourceManager* cache, IDirect3DTexture9* source,
+                                                    const std::wstring& key,
+                                                    const std::function<IDirect3DTexture9*()>& make) {
+  if (!cache || !source) return make();
+  const auto k = std::make_pair(source, key);
+  auto found = cache->slideTextures_.find(k);
+  if (found != cache->slideTextures_.end()) {
+    found->second->AddRef();
+    return found->second;
+  }
+  IDirect3DTexture9* made = make();
+  if (made) {
+    made->PreLoad();
+    made->AddRef();
+    source->AddRef();
+    cache->slideTextures_.emplace(k, made);
+  }
+  return made;
+}
+
+void ResourceManager::DropSlideTextures() {
+  for (auto& entry : slideTextures_) {
+    entry.second->Release();
+    entry.first.first->Release();
+  }
+  slideTextures_.clear();
+}
 
 void ResourceManager::GetTexture(const TextureRef& ref, ResourceManager* cache, TextureInfo& out) {
   if (!cache) {

@@ -7,6 +7,7 @@
 #include <d3dx9.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <memory>
@@ -90,6 +91,22 @@ class ResourceManager {
   // full mips or one level. *out is overwritten with a new reference, or null.
   static void GetTextureById(ResourceManager* cache, uint32_t id, IDirect3DTexture9** out, bool fullMips);
 
+  // A texture an effect makes from fixed inputs, named by key (the inputs written out): made
+  // by make at the first request and kept for the cache's life, so a slide build takes it
+  // instead of making it again. Made textures must not be written after make returns. The
+  // result is a new reference, or null when make fails (tried again next time); a null
+  // cache makes it each time.
+  static IDirect3DTexture9* GetMadeTexture(ResourceManager* cache, const std::wstring& key,
+                                           const std::function<IDirect3DTexture9*()>& make);
+
+  // A texture made from one slide's picture (source), named by key: kept with a reference on
+  // its source until DropSlideTextures, so a slide's build takes what was made ahead while
+  // the slide before it played. Otherwise as GetMadeTexture.
+  static IDirect3DTexture9* GetSlideTexture(ResourceManager* cache, IDirect3DTexture9* source, const std::wstring& key,
+                                            const std::function<IDirect3DTexture9*()>& make);
+  // Releases the slide textures and their sources (at each slide change).
+  void DropSlideTextures();
+
   // Member forms of the above for a cache at hand.
   TextureInfo GetTexture(const TextureRef& ref) {
     TextureInfo out;
@@ -104,6 +121,8 @@ class ResourceManager {
   size_t StoredImageCount() const { return storedImages_.size(); }
   size_t MeshCount() const { return meshes_.size(); }
   size_t ModuleCount() const { return modules_.size(); }
+  size_t MadeTextureCount() const { return madeTextures_.size(); }
+  size_t SlideTextureCount() const { return slideTextures_.size(); }
 
  private:
   friend bool GetResourceModule(const std::wstring& name, ResourceManager* cache, HMODULE* out);
@@ -116,6 +135,9 @@ class ResourceManager {
   std::map<std::pair<std::wstring, uint32_t>, TextureInfo> storedImages_;
   std::map<uint32_t, MeshResource> meshes_;
   std::map<std::wstring, HMODULE> modules_;
+  std::map<std::wstring, IDirect3DTexture9*> madeTextures_;
+  // By source and key; the source's reference keeps its address from being reused.
+  std::map<std::pair<IDirect3DTexture9*, std::wstring>, IDirect3DTexture9*> slideTextures_;
   // Names that did not load: looked for once per cache, not at every slide build.
   std::set<std::wstring> absentModules_;
 };

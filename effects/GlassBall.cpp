@@ -123,16 +123,17 @@ void ZQ_GlassBallLight::Build(const std::wstring& backgroundName) {
   }
 }
 
-HRESULT ZQ_GlassBallLight::CreateLensBumpTexture() {
-  SafeRelease(&lensBump);
+namespace {
+
+// The lens bump, the mask and the gradients depend on nothing but their colours: each is made
+// once per device and kept in the screen's cache.
+IDirect3DTexture9* MakeLensBumpTexture() {
   IDirect3DDevice9* d = CurrentDevice;
-  if (!d || FAILED(d->CreateTexture(256, 256, 1, 0, D3DFMT_V16U16, D3DPOOL_MANAGED, &lensBump, nullptr)) ||
-      !lensBump) {
-    lensBump = nullptr;
-    return E_FAIL;
-  }
+  IDirect3DTexture9* made = nullptr;
+  if (!d || FAILED(d->CreateTexture(256, 256, 1, 0, D3DFMT_V16U16, D3DPOOL_MANAGED, &made, nullptr)) || !made)
+    return nullptr;
   D3DLOCKED_RECT locked;
-  if (SUCCEEDED(lensBump->LockRect(0, &locked, nullptr, 0))) {
+  if (SUCCEEDED(made->LockRect(0, &locked, nullptr, 0))) {
     for (int j = 0; j < 256; ++j) {
       int16_t* row = reinterpret_cast<int16_t*>(static_cast<uint8_t*>(locked.pBits) + j * locked.Pitch);
       for (int i = 0; i < 256; ++i) {
@@ -141,36 +142,32 @@ HRESULT ZQ_GlassBallLight::CreateLensBumpTexture() {
         row[2 * i + 1] = t.v;
       }
     }
-    lensBump->UnlockRect(0);
+    made->UnlockRect(0);
   }
-  return S_OK;
+  return made;
 }
 
-HRESULT ZQ_GlassBallLight::CreateMaskTexture() {
-  SafeRelease(&mask);
+IDirect3DTexture9* MakeMaskTexture() {
   IDirect3DDevice9* d = CurrentDevice;
-  if (!d || FAILED(d->CreateTexture(1024, 1024, 1, 0, D3DFMT_A8, D3DPOOL_MANAGED, &mask, nullptr)) || !mask) {
-    mask = nullptr;
-    return E_FAIL;
-  }
+  IDirect3DTexture9* made = nullptr;
+  if (!d || FAILED(d->CreateTexture(1024, 1024, 1, 0, D3DFMT_A8, D3DPOOL_MANAGED, &made, nullptr)) || !made)
+    return nullptr;
   D3DLOCKED_RECT locked;
-  if (SUCCEEDED(mask->LockRect(0, &locked, nullptr, 0))) {
+  if (SUCCEEDED(made->LockRect(0, &locked, nullptr, 0))) {
     for (int j = 0; j < 1024; ++j) {
       uint8_t* row = static_cast<uint8_t*>(locked.pBits) + j * locked.Pitch;
       for (int i = 0; i < 1024; ++i) row[i] = lv::GlassBallMaskAlpha(i, j);
     }
-    mask->UnlockRect(0);
+    made->UnlockRect(0);
   }
-  return S_OK;
+  return made;
 }
 
-void ZQ_GlassBallLight::CreateGradientTexture() {
-  SafeRelease(&gradient);
+IDirect3DTexture9* MakeGradientTexture(uint32_t topColour, uint32_t bottomColour) {
   IDirect3DDevice9* d = CurrentDevice;
-  if (!d || FAILED(D3DXCreateTexture(d, 256, 256, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &gradient)) || !gradient) {
-    gradient = nullptr;
-    return;
-  }
+  IDirect3DTexture9* made = nullptr;
+  if (!d || FAILED(D3DXCreateTexture(d, 256, 256, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &made)) || !made)
+    return nullptr;
   // Every level is filled, each from the one above: an unfilled level reads transparent
   // black wherever the gradient is minified (the preview).
   std::vector<uint32_t> above(256 * 256), level;
@@ -179,7 +176,7 @@ void ZQ_GlassBallLight::CreateGradientTexture() {
     for (int i = 0; i < 256; ++i) above[j * 256 + i] = texel;
   }
   uint32_t w = 256, h = 256;
-  const DWORD levels = gradient->GetLevelCount();
+  const DWORD levels = made->GetLevelCount();
   for (DWORD l = 0; l < levels; ++l) {
     if (l > 0) {
       const uint32_t lw = w > 1 ? w / 2 : 1, lh = h > 1 ? h / 2 : 1;
@@ -190,11 +187,58 @@ void ZQ_GlassBallLight::CreateGradientTexture() {
       h = lh;
     }
     D3DLOCKED_RECT locked;
-    if (FAILED(gradient->LockRect(l, &locked, nullptr, 0))) continue;
+    if (FAILED(made->LockRect(l, &locked, nullptr, 0))) continue;
     for (uint32_t j = 0; j < h; ++j)
       std::memcpy(static_cast<uint8_t*>(locked.pBits) + j * locked.Pitch, &above[size_t(j) * w], w * 4);
-    gradient->UnlockRect(l);
+    made->UnlockRect(l);
   }
+  return made;
+}
+
+IDirect3DTexture9* CachedLensBump() {
+  return ResourceManager::GetMadeTexture(CurrentResourceManager, L"glass ball lens bump", &MakeLensBumpTexture);
+}
+
+IDirect3DTexture9* CachedMask() {
+  return ResourceManager::GetMadeTexture(CurrentResourceManager, L"glass ball mask", &MakeMaskTexture);
+}
+
+IDirect3DTexture9* CachedGradient(uint32_t topColour, uint32_t bottomColour) {
+  wchar_t key[48];
+  swprintf(key, 48, L"glass ball gradient %08x %08x", topColour, bottomColour);
+  return ResourceManager::GetMadeTexture(CurrentResourceManager, key,
+                                         [=] { return MakeGradientTexture(topColour, bottomColour); });
+}
+
+}  // namespace
+
+HRESULT ZQ_GlassBallLight::CreateLensBumpTexture() {
+  SafeRelease(&lensBump);
+  lensBump = CachedLensBump();
+  return lensBump ? S_OK : E_FAIL;
+}
+
+HRESULT ZQ_GlassBallLight::CreateMaskTexture() {
+  SafeRelease(&mask);
+  mask = CachedMask();
+  return mask ? S_OK : E_FAIL;
+}
+
+void ZQ_GlassBallLight::CreateGradientTexture() {
+  SafeRelease(&gradient);
+  gradient = CachedGradient(topColour, bottomColour);
+}
+
+void ZQ_GlassBallLight::PrepareAhead(const Slide& slide) {
+  const auto drop = [](IDirect3DTexture9* t) {
+    if (t) t->Release();
+  };
+  drop(CachedLensBump());
+  drop(CachedMask());
+  // The gradients a build makes, in its order: the top colour is set before the bottom one.
+  drop(CachedGradient(kInitialColour, kInitialColour));
+  drop(CachedGradient(slide.colors[0], kInitialColour));
+  drop(CachedGradient(slide.colors[0], slide.colors[1]));
 }
 
 void ZQ_GlassBallLight::LoadDecorTexture(int k, const TextureRef& ref) {

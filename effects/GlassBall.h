@@ -22,6 +22,8 @@ class ZQ_GlassBallLight : public ZQ_NoEffectLight {
   HRESULT CreateLensBumpTexture();
   HRESULT CreateMaskTexture();
   void CreateGradientTexture();
+  // Makes ahead, into the screen's cache, the textures a build for slide takes from it.
+  static void PrepareAhead(const Slide& slide);
   void LoadDecorTexture(int k, const TextureRef& ref);
   void LoadPicture(const EmbeddedFile& file);
   void SetBackdropMode(int32_t mode);
@@ -51,7 +53,8 @@ class ZQ_GlassBallLight : public ZQ_NoEffectLight {
   TexturedQuad scrollQuad1, scrollQuad2;
   uint32_t settingC = 0;
   uint32_t settingA = 0;
-  uint32_t topColour = 0, bottomColour = 0;
+  static constexpr uint32_t kInitialColour = 0;
+  uint32_t topColour = kInitialColour, bottomColour = kInitialColour;
   float lensDistance = -600.0f;
   float zoom = 1.0f;
   float scrollSpeed = 0.0f;

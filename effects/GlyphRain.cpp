@@ -5,6 +5,7 @@
 
 #include "document/ResourceManager.h"
 #include "document/SceneDocument.h"
+#include "render/AreaAverage.h"
 #include "render/Device.h"
 #include "render/ReferenceView.h"
 #include "render/SafeRelease.h"
@@ -181,29 +182,13 @@ void MutableMatrix::ApplyDefaultStates() {
 namespace lv {
 
 std::vector<float> ReadLuminanceMap(IDirect3DTexture9* texture) {
-  std::vector<float> map;
-  IDirect3DDevice9* device = CurrentDevice;
-  if (!texture || !device) return map;
-  IDirect3DSurface9* top = nullptr;
-  if (FAILED(texture->GetSurfaceLevel(0, &top)) || !top) return map;
-  D3DSURFACE_DESC desc = {};
-  top->GetDesc(&desc);
-  // A same-size copy without filtering is exact; the resampling into 256 x 256 is ours, as the
-  // platform's triangle filter may act as point sampling.
-  IDirect3DSurface9* copy = nullptr;
-  if (SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
-                                                    nullptr)) &&
-      SUCCEEDED(D3DXLoadSurfaceFromSurface(copy, nullptr, nullptr, top, nullptr, nullptr, D3DX_FILTER_NONE, 0))) {
-    D3DLOCKED_RECT locked;
-    if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
-      map = LuminanceMap256(static_cast<const uint32_t*>(locked.pBits), desc.Width, desc.Height,
-                            static_cast<uint32_t>(locked.Pitch) / 4);
-      copy->UnlockRect();
-    }
-  }
-  SafeRelease(&copy);
-  SafeRelease(&top);
-  return map;
+  // The usual formats are read straight from the texture (the platform's conversion is slow);
+  // the resampling into 256 x 256 is ours, as the platform's triangle filter may act as point
+  // sampling.
+  std::vector<uint32_t> pixels;
+  uint32_t width = 0, height = 0;
+  if (!texture || !CurrentDevice || !ReadTopLevelPixels(texture, pixels, width, height)) return {};
+  return LuminanceMap256(pixels.data(), width, height, width);
 }
 
 }  // namespace lv

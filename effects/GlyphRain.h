@@ -63,8 +63,8 @@ class MutableMatrix : public MutableMode<ZQ_MatrixLight> {
 
 namespace lv {
 
-// The luminance map of a texture's top level, read through a system-memory copy of the same
-// size; empty when there is no texture or it cannot be read.
+// The luminance map of a texture's top level, its texels read exactly; empty when there is no
+// texture or it cannot be read.
 std::vector<float> ReadLuminanceMap(IDirect3DTexture9* texture);
 
 }  // namespace lv

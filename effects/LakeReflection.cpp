@@ -10,6 +10,8 @@
 #include "effects/LakeMath.h"
 #include "effects/LayoutMath.h"
 #include "render/Device.h"
+#include "document/PicturePreparer.h"
+#include "render/AreaAverage.h"
 #include "render/NormalMap.h"
 #include "render/QuadBuilders.h"
 #include "render/ReferenceView.h"
@@ -113,15 +115,75 @@ void FakeLake2D::UpdateTintAlphas() {
   SetQuadCornerAlphas(shoreTint, a.shoreTop, a.shoreTop, a.waterline, a.waterline);
 }
 
-void FakeLake2D::BuildNormalMap() {
+namespace {
+
+// The normal map depends only on the program picture and two of the slide's parameters: each
+// one is made once per device and kept in the screen's cache.
+IDirect3DTexture9* CachedNormalMap(uint32_t pictureId, float amplitude, float flattening) {
   IDirect3DTexture9* picture = nullptr;
-  ResourceManager::GetTextureById(CurrentResourceManager, bumpPictureId, &picture, false);
+  ResourceManager::GetTextureById(CurrentResourceManager, pictureId, &picture, false);
   // Without the picture there is nothing to build from: the lake mirrors without ripples.
-  if (!picture) return;
-  IDirect3DTexture9* map = lv::BuildLakeNormalMap(picture, normalAmplitude, farFlattening);
+  if (!picture) return nullptr;
+  wchar_t key[64];
+  swprintf(key, 64, L"lake normal map %u %08lx %08lx", pictureId, static_cast<unsigned long>(FloatBits(amplitude)),
+           static_cast<unsigned long>(FloatBits(flattening)));
+  IDirect3DTexture9* map = ResourceManager::GetMadeTexture(
+      CurrentResourceManager, key, [&] { return lv::BuildLakeNormalMap(picture, amplitude, flattening); });
+  SafeRelease(&picture);
+  return map;
+}
+
+// The square copy of the background the lake mirrors: made from the slide's picture, so it is
+// made ahead from the uploaded picture while the slide before plays and kept for the change.
+IDirect3DTexture9* CachedCopy(int32_t shift, IDirect3DTexture9* background) {
+  const UINT size = ResizedCopySize(shift);
+  wchar_t key[32];
+  swprintf(key, 32, L"lake copy %u", size);
+  return ResourceManager::GetSlideTexture(CurrentResourceManager, background, key, [&] {
+    return lv::CopyTextureAreaAveraged(size, size, background, D3DFMT_UNKNOWN);
+  });
+}
+
+// As SetResizedSecondTexture, through the screen's cache.
+void SetLakeCopy(int32_t shift, BumpQuad& quad, IDirect3DTexture9* background) {
+  IDirect3DTexture9* copy = CachedCopy(shift, background);
+  SafeRelease(&quad.secondTexture);
+  quad.secondTexture = copy;  // the copy's own reference
+}
+
+// Stored parameters are unsigned; products in double, compared exactly as floats.
+double SlideParam(const Slide& slide, int i) { return static_cast<double>(static_cast<uint32_t>(slide.params[i])); }
+float SlideAmplitude(const Slide& slide) { return static_cast<float>(SlideParam(slide, 3)); }
+float SlideFlattening(const Slide& slide) { return static_cast<float>(SlideParam(slide, 4) * 0.01); }
+
+}  // namespace
+
+void FakeLake2D::BuildNormalMap() {
+  IDirect3DTexture9* map = CachedNormalMap(bumpPictureId, normalAmplitude, farFlattening);
+  if (!map) return;
   bumpQuad.SetTexture(map);
   SafeRelease(&map);
-  SafeRelease(&picture);
+}
+
+void FakeLake2D::PrepareAhead(const Slide& slide, uint32_t bumpPictureId) {
+  const auto drop = [](IDirect3DTexture9* t) {
+    if (t) t->Release();
+  };
+  // The maps a build makes, in its order: MutableLake sets the amplitude, then the flattening.
+  float amplitude = kInitialAmplitude;
+  drop(CachedNormalMap(bumpPictureId, amplitude, kInitialFlattening));
+  if (SlideAmplitude(slide) != amplitude) {
+    amplitude = SlideAmplitude(slide);
+    drop(CachedNormalMap(bumpPictureId, amplitude, kInitialFlattening));
+  }
+  if (SlideFlattening(slide) != kInitialFlattening) drop(CachedNormalMap(bumpPictureId, amplitude, SlideFlattening(slide)));
+  // The copies, in the build's order, from the slide's picture once it is uploaded.
+  TextureInfo background;
+  if (!slide.background.data || !CurrentDevice ||
+      !PeekShelvedTexture(CurrentDevice, slide.background.data.get(), slide.background.size, background))
+    return;
+  drop(CachedCopy(kInitialCopyShift, background.texture));
+  if (slide.modeParams[0] != kInitialCopyShift) drop(CachedCopy(slide.modeParams[0], background.texture));
 }
 
 void FakeLake2D::SetBumpStages() {
@@ -246,7 +308,7 @@ MutableLake::MutableLake(const Slide& slide, uint32_t bumpPictureId) {
   GetBackBufferDesc(desc);
   effect_->Layout(desc.Width, desc.Height);
   effect_->SetBackgroundTexture(slide.background);
-  SetResizedSecondTexture(effect_->copySizeShift, effect_->bumpQuad, effect_->background.texture);
+  SetLakeCopy(effect_->copySizeShift, effect_->bumpQuad, effect_->background.texture);
   effect_->Layout(effect_->screenWidth, effect_->screenHeight);
   effect_->SetLevel(lv::LakeLevelForParam(slide.paramA));
 
@@ -270,12 +332,12 @@ MutableLake::MutableLake(const Slide& slide, uint32_t bumpPictureId) {
     effect_->tintFade = t;
     effect_->UpdateTintAlphas();
   }
-  t = static_cast<float>(param(3));
+  t = SlideAmplitude(slide);
   if (t != effect_->normalAmplitude) {
     effect_->normalAmplitude = t;
     effect_->BuildNormalMap();
   }
-  t = static_cast<float>(param(4) * 0.01);
+  t = SlideFlattening(slide);
   if (t != effect_->farFlattening) {
     effect_->farFlattening = t;
     effect_->BuildNormalMap();
@@ -283,7 +345,7 @@ MutableLake::MutableLake(const Slide& slide, uint32_t bumpPictureId) {
   SetLakePlaneTexCoords(effect_->lakePlane, static_cast<float>(param(5) * 0.01));
   if (slide.modeParams[0] != effect_->copySizeShift) {
     effect_->copySizeShift = slide.modeParams[0];
-    SetResizedSecondTexture(effect_->copySizeShift, effect_->bumpQuad, effect_->background.texture);
+    SetLakeCopy(effect_->copySizeShift, effect_->bumpQuad, effect_->background.texture);
   }
   ApplyDefaultStates();
   CollectObjects(slide);

@@ -29,6 +29,9 @@ class FakeLake2D : public ZQ_LightBase {
   void UpdateTintAlphas();
   // The normal map from the bump picture; without the picture the map is left as it is.
   void BuildNormalMap();
+  // Makes ahead, into the screen's cache, the normal maps a build for slide takes from it,
+  // and the copies of its picture once that is uploaded.
+  static void PrepareAhead(const Slide& slide, uint32_t bumpPictureId = kLakeRipplePictureId);
   void SetBumpStages();
   void ApplyDefaultStates();
   // t: clock time times the slide's speed factor.
@@ -46,10 +49,12 @@ class FakeLake2D : public ZQ_LightBase {
   float tintLevel = 0.5f;
   float lakeLevel = 0.5f;
   float tintFade = 0.0f;
-  float normalAmplitude = 0.0f;
-  float farFlattening = 0.0f;
+  static constexpr float kInitialAmplitude = 0.0f, kInitialFlattening = 0.0f;
+  float normalAmplitude = kInitialAmplitude;
+  float farFlattening = kInitialFlattening;
   int32_t shoreBand = 10;
-  int32_t copySizeShift = 1;
+  static constexpr int32_t kInitialCopyShift = 1;
+  int32_t copySizeShift = kInitialCopyShift;
   // The lake region drawn with the bump pass; its own texture is not used.
   SurfaceTexture<LakePlane> lakePlane;
   uint32_t bumpPictureId = kLakeRipplePictureId;

@@ -106,6 +106,14 @@ MutableLight* CreateMutableLight(const Slide* slide) {
   }
 }
 
+void PrepareMutableLightAhead(const Slide& slide) {
+  switch (lv::BuiltEffectModeForKind(slide.effectKind)) {
+    case lv::EffectMode::GlassBall: ZQ_GlassBallLight::PrepareAhead(slide); break;
+    case lv::EffectMode::Lake: FakeLake2D::PrepareAhead(slide); break;
+    default: break;
+  }
+}
+
 void SetupOrthoCamera(OrthoCamera& camera, float viewWidth, float viewHeight, const ScreenQuad& imageQuad,
                       unsigned imageWidth, unsigned imageHeight, bool stretch) {
   D3DSURFACE_DESC desc = {};

@@ -97,6 +97,9 @@ void DrawPlainBorders(ZQ_LightBase& effect);
 // device resources on CurrentDevice and lays out for its back buffer, which sets the
 // process-wide ReferenceView and OrthoCamera. Owned by the caller.
 MutableLight* CreateMutableLight(const Slide* slide);
+// Makes, into CurrentResourceManager, what CreateMutableLight(&slide) takes from it that
+// depends on nothing but the slide's settings, so a later build only takes it.
+void PrepareMutableLightAhead(const Slide& slide);
 
 // Fills the 2D camera for a view of viewWidth x viewHeight with the picture at
 // imageQuad, and sets its world, view and projection on CurrentDevice.

@@ -84,6 +84,8 @@ void ScreenRunner::BuildEffect(const Slide* slide) {
 }
 
 void ScreenRunner::DropPreparation() {
+  modeAheadDue_ = false;
+  if (resources_) resources_->DropSlideTextures();
   if (PicturePreparer* preparer = PicturePreparer::IfMade()) preparer->Cancel(this);
   DropShelvedTextures(this);
 }
@@ -102,14 +104,26 @@ void ScreenRunner::PrepareSlideAfter(uint32_t index) {
   for (const EmbeddedFile& f : next.files) add(f);
   for (const EmbeddedFile& f : next.aquaFiles) add(f);
   if (!pictures.empty()) PicturePreparer::Instance().Request(this, std::move(pictures), PicturePreparer::kBytesPerScreen);
+  modeAheadDue_ = true;
 }
 
-void ScreenRunner::UploadPreparedPicture() {
-  if (!preparing_ || !CurrentDevice) return;
+bool ScreenRunner::UploadPreparedPicture() {
+  if (!preparing_ || !CurrentDevice) return false;
   PreparedPicture picture;
   // One picture per frame: an upload costs about a frame of its own.
   PicturePreparer* preparer = PicturePreparer::IfMade();
-  if (preparer && preparer->TakeDone(this, picture)) Shelve(picture);
+  if (!preparer || !preparer->TakeDone(this, picture)) return false;
+  Shelve(picture);
+  return true;
+}
+
+void ScreenRunner::PrepareModeAhead() {
+  if (!modeAheadDue_) return;
+  modeAheadDue_ = false;
+  // Made on this screen's device into its own cache only.
+  const uint32_t count = static_cast<uint32_t>(document_->slides.size());
+  if (!preparing_ || !CurrentDevice || !resources_ || CurrentResourceManager != resources_.get() || count < 2) return;
+  PrepareMutableLightAhead(document_->slides[lv::NextSlideIndex(slideIndex_, count)]);
 }
 
 void ScreenRunner::Shelve(PreparedPicture& picture) {
@@ -131,6 +145,7 @@ void ScreenRunner::WaitForPreparation() {
   preparer->WaitIdle(this);
   PreparedPicture picture;
   while (preparer->TakeDone(this, picture)) Shelve(picture);
+  PrepareModeAhead();
 }
 
 void ScreenRunner::Update(float now) {
@@ -159,7 +174,12 @@ void ScreenRunner::Update(float now) {
     preparationDue_ = false;
     PrepareSlideAfter(slideIndex_);
   }
-  UploadPreparedPicture();
+  // The mode's own textures are made in a frame of their own after the pictures' uploads,
+  // which some of them are made from.
+  if (!UploadPreparedPicture() && now - slideStart_ >= kPreparationDelay + kModeAheadDelay) {
+    PicturePreparer* preparer = PicturePreparer::IfMade();
+    if (!preparer || !preparer->Pending(this)) PrepareModeAhead();
+  }
 }
 
 void ScreenRunner::SetFadeValue(float f) {

@@ -89,7 +89,9 @@ class ScreenRunner {
   void PlayNextTrack();
   void SetFadeValue(float f);
   void PrepareSlideAfter(uint32_t index);
-  void UploadPreparedPicture();
+  // True when a picture was uploaded.
+  bool UploadPreparedPicture();
+  void PrepareModeAhead();
   void Shelve(PreparedPicture& picture);
   void DropPreparation();
   void SetFadeAlpha(uint8_t alpha);
@@ -108,5 +110,7 @@ class ScreenRunner {
   uint8_t fadeAlpha_ = 0;
   bool preparing_ = true;
   bool preparationDue_ = false;
+  bool modeAheadDue_ = false;
   static constexpr float kPreparationDelay = 0.5f;
+  static constexpr float kModeAheadDelay = 0.25f;
 };

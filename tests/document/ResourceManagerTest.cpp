@@ -365,6 +365,39 @@ TEST_F(ResourceManagerTest, DestroyingTheCacheReleasesEverythingItHolds) {
   for (IUnknown* p : held) EXPECT_EQ(p->Release(), 0u);
 }
 
+// A texture an effect makes from fixed inputs is made once per cache and key, a failed make
+// is tried again, and the cache's end releases what it kept.
+TEST_F(ResourceManagerTest, MadeTexturesAreMadeOncePerKey) {
+  int makes = 0;
+  bool fail = true;
+  const auto make = [&]() -> IDirect3DTexture9* {
+    ++makes;
+    IDirect3DTexture9* t = nullptr;
+    if (fail || FAILED(dev()->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr))) return nullptr;
+    return t;
+  };
+  EXPECT_EQ(ResourceManager::GetMadeTexture(cache(), L"a", make), nullptr);
+  fail = false;
+  IDirect3DTexture9* first = ResourceManager::GetMadeTexture(cache(), L"a", make);
+  IDirect3DTexture9* again = ResourceManager::GetMadeTexture(cache(), L"a", make);
+  IDirect3DTexture9* other = ResourceManager::GetMadeTexture(cache(), L"b", make);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(again, first);
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other, first);
+  EXPECT_EQ(makes, 3);
+  EXPECT_EQ(cache()->MadeTextureCount(), 2u);
+  again->Release();
+  // Without a cache every request makes its own.
+  IDirect3DTexture9* uncached = ResourceManager::GetMadeTexture(nullptr, L"a", make);
+  ASSERT_NE(uncached, nullptr);
+  EXPECT_NE(uncached, first);
+  EXPECT_EQ(uncached->Release(), 0u);
+  cache_.reset();
+  EXPECT_EQ(first->Release(), 0u);
+  EXPECT_EQ(other->Release(), 0u);
+}
+
 // What a user sees: a quad drawn with the cached module picture shows its colour.
 TEST_F(ResourceManagerTest, DrawnModulePictureShowsItsColour) {
   TextureInfo info;

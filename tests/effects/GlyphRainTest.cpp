@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <vector>
 
 #include "EffectsTestSupport.h"
 #include "effects/GlyphRain.h"
+#include "effects/GlyphRainGrid.h"
 #include "effects/ScreenRunner.h"
 #include "support/DeviceFixture.h"
 #include "support/PngWriter.h"
@@ -205,6 +207,48 @@ TEST_F(GlyphRain, TheDeviceResetsWhileTheModeLives) {
   Step();
   // Every buffer of the mode is managed and the map's copy is gone: nothing holds up a reset.
   EXPECT_EQ(device_.Reset(), D3D_OK);
+}
+
+}  // namespace
+
+namespace {
+
+class LuminanceRead : public lvtest::DeviceTest {};
+
+// The map read from a texture is that of its texels in every usual format, alpha aside.
+TEST_F(LuminanceRead, TheMapIsThatOfTheTexels) {
+  const uint32_t w = 300, h = 170;
+  std::vector<uint32_t> argb(w * h);
+  for (uint32_t i = 0; i < argb.size(); ++i) argb[i] = (i * 2654435761u) ^ (i << 7);
+  struct Case {
+    D3DFORMAT format;
+    const char* name;
+  };
+  for (const Case c : {Case{D3DFMT_A8R8G8B8, "A8R8G8B8"}, Case{D3DFMT_X8R8G8B8, "X8R8G8B8"}, Case{D3DFMT_L8, "L8"}}) {
+    SCOPED_TRACE(c.name);
+    IDirect3DTexture9* t = nullptr;
+    ASSERT_TRUE(SUCCEEDED(dev()->CreateTexture(w, h, 1, 0, c.format, D3DPOOL_MANAGED, &t, nullptr)));
+    std::vector<uint32_t> seen(argb.size());
+    D3DLOCKED_RECT r;
+    ASSERT_TRUE(SUCCEEDED(t->LockRect(0, &r, nullptr, 0)));
+    for (uint32_t y = 0; y < h; ++y) {
+      uint8_t* row = static_cast<uint8_t*>(r.pBits) + size_t(y) * r.Pitch;
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint32_t p = argb[y * w + x];
+        if (c.format == D3DFMT_L8) {
+          row[x] = uint8_t(p);
+          seen[y * w + x] = uint32_t(uint8_t(p)) * 0x010101u;
+        } else {
+          std::memcpy(row + 4 * x, &p, 4);
+          seen[y * w + x] = p;
+        }
+      }
+    }
+    t->UnlockRect(0);
+    const std::vector<float> map = lv::ReadLuminanceMap(t);
+    EXPECT_EQ(map, lv::LuminanceMap256(seen.data(), w, h, w));
+    t->Release();
+  }
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ struct ChangeFrames {
   uint32_t slide = 0;
   lvtest::Pixels change, fadingIn;
   bool usedPrepared = false;
+  size_t madeAtChange = 0;  // textures the change itself made into the screen's cache
+  size_t slideTexturesBefore = 0;  // made ahead from the next slide's pictures
 };
 
 class SlidePreparation : public lvtest::DeviceTest {
@@ -39,6 +41,8 @@ class SlidePreparation : public lvtest::DeviceTest {
     ScreenRunner runner;
     runner.SetPreparing(prepare);
     runner.StartWith(0, [&](SceneDocument& d) { LoadSceneDocumentFrom(scene.data(), scene.size(), d); });
+    // Published as the application publishes a screen's cache.
+    CurrentResourceManager = runner.Resources();
     const SceneDocument& doc = runner.Document();
     const uint32_t count = doc.slideCount;
     float now = 0;
@@ -53,7 +57,10 @@ class SlidePreparation : public lvtest::DeviceTest {
       ChangeFrames f;
       f.usedPrepared = ShelvedTextureCount(&runner) > 0;
       now = last + 0.125f;
+      const size_t madeBefore = runner.Resources()->MadeTextureCount();
+      f.slideTexturesBefore = runner.Resources()->SlideTextureCount();
       runner.Update(now);
+      f.madeAtChange = runner.Resources()->MadeTextureCount() - madeBefore;
       f.slide = runner.SlideIndex();
       if (f.slide == from) break;
       lvfx::DrawFrame(dev(), runner, 0xff000000);
@@ -97,6 +104,15 @@ TEST_F(SlidePreparation, EveryModeDrawsTheSamePixelsWithAndWithoutIt) {
       EXPECT_TRUE(prepared[i].usedPrepared);
     }
     EXPECT_FALSE(direct[i].usedPrepared);
+    // What a mode makes from its settings alone was made while the slide before it played.
+    EXPECT_EQ(prepared[i].madeAtChange, 0u);
+    const lv::EffectMode mode = lv::BuiltEffectModeForKind(doc.slides[k].effectKind);
+    if (k != 0 && (mode == lv::EffectMode::GlassBall || mode == lv::EffectMode::Lake)) {
+      EXPECT_GT(direct[i].madeAtChange, 0u);
+    }
+    // The lake's copies of its picture were made from the uploaded picture before the change.
+    EXPECT_EQ(prepared[i].slideTexturesBefore > 0, mode == lv::EffectMode::Lake);
+    EXPECT_EQ(direct[i].slideTexturesBefore, 0u);
     EXPECT_EQ(DifferentPixels(prepared[i].change, direct[i].change), 0u)
         << lvtest::SaveFrameForFailure(prepared[i].change, "prepared-change") << " "
         << lvtest::SaveFrameForFailure(direct[i].change, "direct-change");
