@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "document/ResourceManager.h"
 
@@ -42,6 +43,13 @@ class ScreenRunner {
 
   // Tests put a recording factory in; the program always uses CreateMutableLight.
   void SetEffectFactory(EffectFactory factory) { factory_ = factory; }
+  // Tests give Start another source of the document; empty: the program's resources.
+  void SetDocumentLoader(DocumentLoader load) { loader_ = std::move(load); }
+
+  // True when Update(now) changes the slide.
+  bool SlideEndsBy(float now) const;
+  // The clock's origin moved forward by `by` seconds: the slide start moves back by as much.
+  void MoveClockOrigin(float by) { slideStart_ -= by; }
 
   // Sound graph event: 1 (end of stream) plays the next track; others are ignored.
   void OnMediaEvent(long code);
@@ -84,4 +92,5 @@ class ScreenRunner {
   // An index, not an iterator: a reload frees and rebuilds the track list.
   size_t nextTrack_ = 0;
   EffectFactory factory_;
+  DocumentLoader loader_;
 };
