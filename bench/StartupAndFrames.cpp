@@ -28,18 +28,6 @@ namespace {
 
 std::wstring SaverPath() { return lvtest::ExecutableFolder() + L"..\\Lumenvale.scr"; }
 
-std::vector<uint8_t> SceneDocumentBytes() {
-  std::vector<uint8_t> bytes;
-  HMODULE module = LoadLibraryExW(SaverPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  if (!module) return bytes;
-  if (HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(107), L"DDS")) {
-    const uint8_t* p = static_cast<const uint8_t*>(LockResource(LoadResource(module, res)));
-    if (p) bytes.assign(p, p + SizeofResource(module, res));
-  }
-  FreeLibrary(module);
-  return bytes;
-}
-
 // Waits until the device has finished what was sent, so a frame's time is its whole cost.
 void Finish(IDirect3DDevice9* device) {
   IDirect3DQuery9* query = nullptr;
@@ -118,7 +106,7 @@ SlideFrameTimes MeasureSlide(IDirect3DDevice9* device, ScreenRunner& runner, con
 }
 
 int FrameRatios() {
-  const std::vector<uint8_t> scene = SceneDocumentBytes();
+  const std::vector<uint8_t> scene = lvtest::SceneDocumentOf(SaverPath());
   if (scene.empty()) {
     std::printf("no scene document in %s; build Lumenvale.scr first\n", lvtest::Narrow(SaverPath()).c_str());
     return 1;

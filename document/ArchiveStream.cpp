@@ -133,7 +133,7 @@ uint32_t ResourceBuffer::ReadUInt32() { return ReadLittleEndian<uint32_t>(*this)
 int64_t ResourceBuffer::ReadInt64() { return ReadLittleEndian<int64_t>(*this); }
 float ResourceBuffer::ReadFloat() { return ReadLittleEndian<float>(*this); }
 
-void ResourceBuffer::ReadArchiveString(std::wstring& out) {
+uint32_t ResourceBuffer::ReadArchiveString(std::wstring& out) {
   Take(3);  // marker bytes, never compared
   uint32_t n = ReadUInt8();
   if (n == 0xFF) {
@@ -141,6 +141,7 @@ void ResourceBuffer::ReadArchiveString(std::wstring& out) {
     if (n == 0xFFFF) n = ReadUInt32();
   }
   DecodeUnits(TakeUnits(*this, n), n, out);
+  return n;
 }
 
 std::wstring ResourceBuffer::ReadArchiveString() {

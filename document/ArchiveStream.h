@@ -110,8 +110,9 @@ struct ResourceBuffer {
   float ReadFloat();
 
   // ArchiveString: three ignored marker bytes, a 1, 1+2 or 1+2+4 byte length, the units;
-  // the text ends at the first NUL unit, the cursor moves past all of them.
-  void ReadArchiveString(std::wstring& out);
+  // the text ends at the first NUL unit, the cursor moves past all of them. Returns the
+  // stored unit count.
+  uint32_t ReadArchiveString(std::wstring& out);
   std::wstring ReadArchiveString();
   // CountedString: uint32 n, then n units.
   void ReadCountedString(std::wstring& out);

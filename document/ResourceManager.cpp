@@ -290,6 +290,11 @@ void GetMeshById(uint32_t vertexSize, const TextureRef& ref, ResourceManager* ca
     return;
   }
   const uint32_t id = static_cast<uint32_t>(ref.resId);
+  // Byte meshes without an id would all share one entry: each loads from its own bytes.
+  if (id == 0) {
+    LoadMeshFromMemory(ref.data.get(), ref.size, vertexSize, out);
+    return;
+  }
   auto found = cache->meshes_.find(id);
   if (found == cache->meshes_.end()) {
     MeshResource mesh;

@@ -126,7 +126,8 @@ bool GetResourceModule(const std::wstring& name, ResourceManager* cache, HMODULE
 
 // Mesh by the reference's resource id alone (module, bytes and vertex size are not part
 // of the key); loaded from the module's "DDS" resource when the module loads, else from the
-// reference's bytes. A stored entry, also a failed one, is never loaded again.
+// reference's bytes. A stored entry, also a failed one, is never loaded again. Id 0 is no
+// key: such a mesh is made from the reference's own bytes each time, uncached.
 void GetMeshById(uint32_t vertexSize, const TextureRef& ref, ResourceManager* cache, MeshResource& out);
 // "DDS" id of the module as .X bytes.
 HRESULT LoadMeshResource(HMODULE module, uint32_t id, uint32_t vertexSize, MeshResource& out);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -167,8 +168,9 @@ void ReadAudioList(ZQ_IOF_Virtual& stream, std::vector<std::unique_ptr<ZQ_AudioF
 
 bool ReadSceneDocument(ResourceBuffer& buffer, SceneDocument& document) {
   std::wstring tag;
-  buffer.ReadArchiveString(tag);
-  if (tag != kVersionTag) return false;
+  // Compared unit for unit: decoding stops at a NUL, so the stored count must match too.
+  const uint32_t tagUnits = buffer.ReadArchiveString(tag);
+  if (tagUnits != std::size(kVersionTag) - 1 || tag != kVersionTag) return false;
   const uint32_t version = static_cast<uint32_t>(ReadClassHeader(buffer));
 
   const uint32_t count = buffer.ReadUInt32();

@@ -20,6 +20,8 @@ EffectMode BuiltEffectModeForKind(int32_t kind) {
     case EffectMode::Rings: return EffectMode::Rings;
     case EffectMode::Fire: return EffectMode::Fire;
     case EffectMode::GlassBall: return EffectMode::GlassBall;
+    case EffectMode::Matrix: return EffectMode::Matrix;
+    case EffectMode::Lake: return EffectMode::Lake;
     default: return EffectMode::None;
   }
 }

@@ -1,5 +1,6 @@
 #include "effects/Flames.h"
 
+#include <memory>
 #include <d3dx9.h>
 
 #include "document/SceneDocument.h"
@@ -128,15 +129,11 @@ HRESULT CreateFlamePixelShader(IDirect3DPixelShader9** slot) {
 ZQ_FlameLight::ZQ_FlameLight() { flameQuad.primitiveType = D3DPT_TRIANGLESTRIP; }
 
 ZQ_FlameLight* ZQ_FlameLight::Create(const std::wstring& backgroundName) {
-  ZQ_FlameLight* light = new ZQ_FlameLight();
-  try {
-    light->renderer = new ZQ_ABRenderImpl<ZQ_FlameLight>(light);
-    light->Build(backgroundName);
-  } catch (...) {
-    delete light;
-    throw;
-  }
-  return light;
+  // Owned until built, so a failed build leaks nothing.
+  std::unique_ptr<ZQ_FlameLight> light(new ZQ_FlameLight());
+  light->renderer = new ZQ_ABRenderImpl<ZQ_FlameLight>(light.get());
+  light->Build(backgroundName);
+  return light.release();
 }
 
 void ZQ_FlameLight::Build(const std::wstring& backgroundName) {
@@ -249,30 +246,18 @@ void ZQ_FlameLight::DrawBars() {
 // ---------------------------------------------------------------- MutableFire
 
 MutableFire::MutableFire(const Slide& slide) {
-  try {
-    effect_ = ZQ_FlameLight::Create(L"");
-    D3DSURFACE_DESC desc = {};
-    GetBackBufferDesc(desc);
-    effect_->Layout(desc.Width, desc.Height);
-    effect_->SetBackgroundTexture(slide.background);
-    effect_->Layout(effect_->screenWidth, effect_->screenHeight);
-    effect_->heightOffset = lv::StoredUnsignedToFloat(slide.paramA);
-    effect_->Layout(effect_->screenWidth, effect_->screenHeight);
-    effect_->wide = slide.paramB != 0;
-    effect_->Layout(effect_->screenWidth, effect_->screenHeight);
-    ApplyDefaultStates();
-    CollectObjects(slide);
-  } catch (...) {
-    delete effect_;
-    effect_ = nullptr;
-    DeleteObjects();
-    throw;
-  }
-}
-
-MutableFire::~MutableFire() {
-  delete effect_;
-  effect_ = nullptr;
+  effect_ = ZQ_FlameLight::Create(L"");
+  D3DSURFACE_DESC desc = {};
+  GetBackBufferDesc(desc);
+  effect_->Layout(desc.Width, desc.Height);
+  effect_->SetBackgroundTexture(slide.background);
+  effect_->Layout(effect_->screenWidth, effect_->screenHeight);
+  effect_->heightOffset = lv::StoredUnsignedToFloat(slide.paramA);
+  effect_->Layout(effect_->screenWidth, effect_->screenHeight);
+  effect_->wide = slide.paramB != 0;
+  effect_->Layout(effect_->screenWidth, effect_->screenHeight);
+  ApplyDefaultStates();
+  CollectObjects(slide);
 }
 
 void MutableFire::Advance(float t) {
@@ -283,8 +268,6 @@ void MutableFire::Advance(float t) {
 }
 
 void MutableFire::DrawBackground() { effect_->Draw(); }
-
-void MutableFire::DrawObjects() { effect_->RenderObjects(objects_); }
 
 void MutableFire::DrawFadeQuad(ColorQuad& quad) {
   effect_->DrawBar(quad);

@@ -39,24 +39,17 @@ class ZQ_FlameLight : public ZQ_LightBase {
   ZQ_FlameLight();
 };
 
-class MutableFire : public MutableLight {
+class MutableFire : public MutableMode<ZQ_FlameLight> {
  public:
   explicit MutableFire(const Slide& slide);
-  ~MutableFire() override;
 
   void Advance(float t) override;
   void DrawBackground() override;
-  void DrawObjects() override;
   void DrawFadeQuad(ColorQuad& quad) override;
   void DrawBorders() override;
   void SetStretch(bool stretch) override;
   void ReleaseDeviceResources() override;
   void ApplyDefaultStates() override;
-
-  ZQ_FlameLight* Effect() const { return effect_; }
-
- private:
-  ZQ_FlameLight* effect_ = nullptr;
 };
 
 // Vertex constants c11 to c16 (the noise layers' speeds and tilings) and pixel constants

@@ -1,5 +1,6 @@
 #include "effects/GlassBall.h"
 
+#include <memory>
 #include <d3dx9.h>
 
 #include <cmath>
@@ -66,14 +67,10 @@ DWORD FloatBits(float f) {
 // ---------------------------------------------------------------- construction
 
 ZQ_GlassBallLight* ZQ_GlassBallLight::Create(const std::wstring& backgroundName) {
-  ZQ_GlassBallLight* light = new ZQ_GlassBallLight();
-  try {
-    light->Build(backgroundName);
-  } catch (...) {
-    delete light;
-    throw;
-  }
-  return light;
+  // Owned until built, so a failed build leaks nothing.
+  std::unique_ptr<ZQ_GlassBallLight> light(new ZQ_GlassBallLight());
+  light->Build(backgroundName);
+  return light.release();
 }
 
 ZQ_GlassBallLight::~ZQ_GlassBallLight() {
@@ -383,10 +380,7 @@ void ZQ_GlassBallLight::DrawLens() {
   d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   if (!sceneTarget1 || !savedRenderTarget) {
     // Without a scene target the slide was drawn straight onto the screen, as the plain mode does.
-    DrawBar(leftBar);
-    DrawBar(rightBar);
-    DrawBar(topBar);
-    DrawBar(bottomBar);
+    DrawPlainBorders(*this);
     return;
   }
   IDirect3DTexture9* scene = nullptr;
@@ -517,56 +511,40 @@ void ZQ_GlassBallLight::ReleaseTargets() {
 // ---------------------------------------------------------------- the mode
 
 MutableGlassBall::MutableGlassBall(const Slide& slide) {
-  try {
-    effect_ = ZQ_GlassBallLight::Create(L"");
-    D3DSURFACE_DESC back = {};
-    GetBackBufferDesc(back);
-    effect_->Layout(back.Width, back.Height);
-    effect_->SetBackgroundTexture(slide.background);
-    effect_->Resize(effect_->screenWidth, effect_->screenHeight);
-    for (int k = 0; k < 3; ++k) effect_->LoadDecorTexture(k, slide.textureRefs[k]);
-    effect_->settingC = static_cast<uint32_t>(slide.params[0]);
-    effect_->UpdateLensSettings();
-    effect_->settingA = static_cast<uint32_t>(slide.params[1]) / 2;
-    effect_->UpdateLensSettings();
-    effect_->scrollSpeed = static_cast<float>(static_cast<double>(static_cast<uint32_t>(slide.params[2])) / 50.0 + 1.0);
-    effect_->highlightBOn = slide.extraFlags[0] == 1;
-    effect_->standOn = slide.extraFlags[1] == 1;
-    effect_->highlightAOn = slide.extraFlags[2] == 1;
-    effect_->topColour = slide.colors[0];
-    effect_->CreateGradientTexture();
-    effect_->backdropQuad.SetTexture(effect_->gradient);
-    effect_->bottomColour = slide.colors[1];
-    effect_->CreateGradientTexture();
-    effect_->backdropQuad.SetTexture(effect_->gradient);
-    effect_->scrollMode = slide.modeParams[0];
-    effect_->SetBackdropMode(slide.modeParams[1]);
-    effect_->LoadPicture(slide.files[0]);
-    // Negated after the conversion: the integer negation overflows for the smallest value.
-    effect_->ballOffsetX = static_cast<float>(slide.extraParams[0]);
-    effect_->ballOffsetY = -static_cast<float>(slide.extraParams[1]);
-    effect_->ApplyDefaultStates();
-    CollectObjects(slide);
-  } catch (...) {
-    delete effect_;
-    effect_ = nullptr;
-    DeleteObjects();
-    throw;
-  }
-}
-
-MutableGlassBall::~MutableGlassBall() {
-  delete effect_;
-  effect_ = nullptr;
+  effect_ = ZQ_GlassBallLight::Create(L"");
+  D3DSURFACE_DESC back = {};
+  GetBackBufferDesc(back);
+  effect_->Layout(back.Width, back.Height);
+  effect_->SetBackgroundTexture(slide.background);
+  effect_->Resize(effect_->screenWidth, effect_->screenHeight);
+  for (int k = 0; k < 3; ++k) effect_->LoadDecorTexture(k, slide.textureRefs[k]);
+  effect_->settingC = static_cast<uint32_t>(slide.params[0]);
+  effect_->UpdateLensSettings();
+  effect_->settingA = static_cast<uint32_t>(slide.params[1]) / 2;
+  effect_->UpdateLensSettings();
+  effect_->scrollSpeed = static_cast<float>(static_cast<double>(static_cast<uint32_t>(slide.params[2])) / 50.0 + 1.0);
+  effect_->highlightBOn = slide.extraFlags[0] == 1;
+  effect_->standOn = slide.extraFlags[1] == 1;
+  effect_->highlightAOn = slide.extraFlags[2] == 1;
+  effect_->topColour = slide.colors[0];
+  effect_->CreateGradientTexture();
+  effect_->backdropQuad.SetTexture(effect_->gradient);
+  effect_->bottomColour = slide.colors[1];
+  effect_->CreateGradientTexture();
+  effect_->backdropQuad.SetTexture(effect_->gradient);
+  effect_->scrollMode = slide.modeParams[0];
+  effect_->SetBackdropMode(slide.modeParams[1]);
+  effect_->LoadPicture(slide.files[0]);
+  // Negated after the conversion: the integer negation overflows for the smallest value.
+  effect_->ballOffsetX = static_cast<float>(slide.extraParams[0]);
+  effect_->ballOffsetY = -static_cast<float>(slide.extraParams[1]);
+  effect_->ApplyDefaultStates();
+  CollectObjects(slide);
 }
 
 void MutableGlassBall::Advance(float t) { effect_->Advance(t); }
 
 void MutableGlassBall::DrawBackground() { effect_->RenderBackgroundToTarget(); }
-
-void MutableGlassBall::DrawObjects() { effect_->RenderObjects(objects_); }
-
-void MutableGlassBall::DrawFadeQuad(ColorQuad& quad) { effect_->DrawBar(quad); }
 
 void MutableGlassBall::DrawBorders() { effect_->DrawLens(); }
 

@@ -74,22 +74,14 @@ class ZQ_GlassBallLight : public ZQ_NoEffectLight {
   void DisableStageOne();
 };
 
-class MutableGlassBall : public MutableLight {
+class MutableGlassBall : public MutableMode<ZQ_GlassBallLight> {
  public:
   explicit MutableGlassBall(const Slide& slide);
-  ~MutableGlassBall() override;
 
   void Advance(float t) override;
   void DrawBackground() override;
-  void DrawObjects() override;
-  void DrawFadeQuad(ColorQuad& quad) override;
   void DrawBorders() override;
   void SetStretch(bool stretch) override;
   void ReleaseDeviceResources() override;
   void ApplyDefaultStates() override;
-
-  ZQ_GlassBallLight* Effect() const { return effect_; }
-
- private:
-  ZQ_GlassBallLight* effect_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "effects/LayoutMath.h"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "render/Truncation.h"
 
@@ -77,5 +78,29 @@ FlameBand ComputeFlameBand(const PixelRect& picture, uint32_t layoutWidth, uint3
 }
 
 float FlameShaderTime(float t) { return static_cast<float>(std::fmod(static_cast<double>(t), 10.0)); }
+
+ScreenQuad MirrorQuad(const ScreenQuad& quad, float L) {
+  const float T = quad.corners[1].y, B = quad.corners[0].y;
+  const float vT = quad.corners[1].v, vB = quad.corners[0].v;
+  const float g = 1.0f - L;
+  const float topY = B - g * (B - T);
+  const float topV = vT - g * (vT - vB);
+  const float k = (1.0f - 2.0f * L) / g;
+  const float h = 1.0f - k;
+  const float m = topY - h * (topY - B);
+  const float bottomV = topV - h * (topV - vT);
+  // Shifted down so that the bottom edge stays at B.
+  const float d = B - m;
+  ScreenQuad out = quad;
+  for (int c : {1, 3}) {
+    out.corners[c].y = topY + d;
+    out.corners[c].v = topV;
+  }
+  for (int c : {0, 2}) {
+    out.corners[c].y = m + d;
+    out.corners[c].v = bottomV;
+  }
+  return out;
+}
 
 }  // namespace lv

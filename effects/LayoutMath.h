@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "render/ScreenQuad.h"
+
 namespace lv {
 
 // An axis-aligned rectangle in back-buffer pixels, [x0, x1) x [y0, y1).
@@ -68,5 +70,12 @@ FlameBand ComputeFlameBand(const PixelRect& picture, uint32_t layoutWidth, uint3
 // in 10 s, so wrapping at 10 s shows the same flames, while a float step of a large t
 // would make them jump.
 float FlameShaderTime(float t);
+
+// The lake region of a picture quad for a lake covering fraction L of its height from the
+// bottom, showing the band of the same height above it upside down: the top edge at
+// y = B - L (B - T) with v = vT + (1 - L)(vB - vT), the bottom edge at B with
+// v = vT + (1 - 2L)(vB - vT); x and u stay. Single precision, in the original's order.
+// L = 0 gives a region of zero height; L must stay below 1.
+ScreenQuad MirrorQuad(const ScreenQuad& quad, float L);
 
 }  // namespace lv

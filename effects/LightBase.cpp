@@ -1,5 +1,6 @@
 #include "effects/LightBase.h"
 
+#include <memory>
 #include <sys/timeb.h>
 
 #include <cmath>
@@ -231,12 +232,8 @@ void ZQ_LightBase::DrawHighlight(ColorQuad& quad, bool isStatic, ZQ_LightBase* o
 ZQ_NoEffectLight::ZQ_NoEffectLight() { renderer = new ZQ_ABRenderImpl<ZQ_NoEffectLight>(this); }
 
 ZQ_NoEffectLight* ZQ_NoEffectLight::Create(const std::wstring& backgroundName) {
-  ZQ_NoEffectLight* light = new ZQ_NoEffectLight();
-  try {
-    light->LoadBackground(backgroundName);
-  } catch (...) {
-    delete light;
-    throw;
-  }
-  return light;
+  // Owned until built, so a failed build leaks nothing.
+  std::unique_ptr<ZQ_NoEffectLight> light(new ZQ_NoEffectLight());
+  light->LoadBackground(backgroundName);
+  return light.release();
 }

@@ -68,7 +68,7 @@ class ZQ_LightBase {
   ZQ_ABRender* renderer = nullptr;
 };
 
-// The plain effect object: the base with the plain renderer.
+// The plain effect object: the base with the plain renderer, which its constructor makes.
 class ZQ_NoEffectLight : public ZQ_LightBase {
  public:
   // A new plain effect with its renderer and the named background.

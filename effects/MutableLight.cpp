@@ -4,6 +4,8 @@
 #include "effects/EffectKinds.h"
 #include "effects/GlassBall.h"
 #include "effects/Flames.h"
+#include "effects/GlyphRain.h"
+#include "effects/LakeReflection.h"
 #include "effects/LayoutMath.h"
 #include "effects/LightBase.h"
 #include "effects/Underwater.h"
@@ -28,10 +30,12 @@ void MutableLight::DeleteObjects() {
 }
 
 void MutableLight::CollectObjects(const Slide& slide) {
+  // Reserved once: no insertion below can reallocate, so a made object is never lost to a
+  // failed push.
+  objects_.reserve(objects_.size() + slide.objects.size());
   for (const auto& item : slide.objects) {
     auto* description = dynamic_cast<ZQ_ABObj_Constructor*>(item.get());
     if (!description) continue;
-    objects_.reserve(objects_.size() + 1);
     objects_.push_back(description->CreateObject());
   }
 }
@@ -42,26 +46,14 @@ void MutableLight::UpdateObjects(float now) {
 }
 
 MutableNone::MutableNone(const Slide& slide) {
-  try {
-    effect_ = ZQ_NoEffectLight::Create(L"");
-    D3DSURFACE_DESC desc = {};
-    GetBackBufferDesc(desc);
-    effect_->Resize(desc.Width, desc.Height);
-    effect_->SetBackgroundTexture(slide.background);
-    effect_->Resize(effect_->screenWidth, effect_->screenHeight);
-    ApplyDefaultStates();
-    CollectObjects(slide);
-  } catch (...) {
-    delete effect_;
-    effect_ = nullptr;
-    DeleteObjects();
-    throw;
-  }
-}
-
-MutableNone::~MutableNone() {
-  delete effect_;
-  effect_ = nullptr;
+  effect_ = ZQ_NoEffectLight::Create(L"");
+  D3DSURFACE_DESC desc = {};
+  GetBackBufferDesc(desc);
+  effect_->Resize(desc.Width, desc.Height);
+  effect_->SetBackgroundTexture(slide.background);
+  effect_->Resize(effect_->screenWidth, effect_->screenHeight);
+  ApplyDefaultStates();
+  CollectObjects(slide);
 }
 
 void MutableNone::Advance(float) {}
@@ -74,17 +66,7 @@ void MutableNone::DrawBackground() {
   effect_->DrawBackground();
 }
 
-void MutableNone::DrawObjects() { effect_->RenderObjects(objects_); }
-
-void MutableNone::DrawFadeQuad(ColorQuad& quad) { effect_->DrawBar(quad); }
-
-void MutableNone::DrawBorders() {
-  if (IDirect3DDevice9* d = CurrentDevice) d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  effect_->DrawBar(effect_->leftBar);
-  effect_->DrawBar(effect_->rightBar);
-  effect_->DrawBar(effect_->topBar);
-  effect_->DrawBar(effect_->bottomBar);
-}
+void MutableNone::DrawBorders() { DrawPlainBorders(*effect_); }
 
 void MutableNone::SetStretch(bool stretch) {
   effect_->stretch = stretch;
@@ -94,6 +76,14 @@ void MutableNone::SetStretch(bool stretch) {
 void MutableNone::ReleaseDeviceResources() {}
 
 void MutableNone::ApplyDefaultStates() { effect_->SetDefaultStates(); }
+
+void DrawPlainBorders(ZQ_LightBase& effect) {
+  if (IDirect3DDevice9* d = CurrentDevice) d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  effect.DrawBar(effect.leftBar);
+  effect.DrawBar(effect.rightBar);
+  effect.DrawBar(effect.topBar);
+  effect.DrawBar(effect.bottomBar);
+}
 
 MutableLight* CreateMutableLight(const Slide* slide) {
   if (!slide) {
@@ -109,6 +99,8 @@ MutableLight* CreateMutableLight(const Slide* slide) {
     case lv::EffectMode::Rings:
       return new MutableRings(*slide);
     case lv::EffectMode::Fire: return new MutableFire(*slide);
+    case lv::EffectMode::Matrix: return new MutableMatrix(*slide);
+    case lv::EffectMode::Lake: return new MutableLake(*slide);
     default:
       return new MutableNone(*slide);
   }

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "effects/LightBase.h"
+
 struct Slide;
 struct ScreenQuad;
 struct OrthoCamera;
 class ZQ_ABObj;
+class ZQ_LightBase;
 class ZQ_NoEffectLight;
 template <class V> class ZQ_SimpleMesh;
 namespace DX_V {
@@ -55,26 +58,40 @@ class MutableLight {
   std::vector<ZQ_ABObj*> objects_;
 };
 
+// A mode that owns its effect object E. The effect goes first when the mode goes (also when
+// its constructor throws), then the runtime objects. By default the objects draw through the
+// effect's renderer and the fade quad as a bar.
+template <class E>
+class MutableMode : public MutableLight {
+ public:
+  ~MutableMode() override {
+    delete effect_;
+    effect_ = nullptr;
+  }
+  void DrawObjects() override { effect_->RenderObjects(objects_); }
+  void DrawFadeQuad(ColorQuad& quad) override { effect_->DrawBar(quad); }
+
+  E* Effect() const { return effect_; }
+
+ protected:
+  E* effect_ = nullptr;
+};
+
 // The plain mode: the picture fitted or stretched, objects over it, bars, fade quad.
-class MutableNone : public MutableLight {
+class MutableNone : public MutableMode<ZQ_NoEffectLight> {
  public:
   explicit MutableNone(const Slide& slide);
-  ~MutableNone() override;
 
   void Advance(float t) override;
   void DrawBackground() override;
-  void DrawObjects() override;
-  void DrawFadeQuad(ColorQuad& quad) override;
   void DrawBorders() override;
   void SetStretch(bool stretch) override;
   void ReleaseDeviceResources() override;
   void ApplyDefaultStates() override;
-
-  ZQ_NoEffectLight* Effect() const { return effect_; }
-
- private:
-  ZQ_NoEffectLight* effect_ = nullptr;
 };
+
+// The plain mode's letterbox bars, for every mode that draws them as it does.
+void DrawPlainBorders(ZQ_LightBase& effect);
 
 // The mode for a slide (null: the plain mode on a default "[blank]" slide). Builds
 // device resources on CurrentDevice and lays out for its back buffer, which sets the

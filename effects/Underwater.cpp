@@ -1,5 +1,6 @@
 #include "effects/Underwater.h"
 
+#include <memory>
 #include <d3dx9.h>
 
 #include <array>
@@ -30,15 +31,11 @@ constexpr float kSceneMargin = 0.01f;
 FakeUndervater::FakeUndervater() { InitScreenQuad(targetRect); }
 
 FakeUndervater* FakeUndervater::Create(const std::wstring& backgroundName) {
-  FakeUndervater* effect = new FakeUndervater();
-  try {
-    effect->renderer = new ZQ_ABRenderImpl<FakeUndervater>(effect);
-    effect->Build(backgroundName);
-  } catch (...) {
-    delete effect;
-    throw;
-  }
-  return effect;
+  // Owned until built, so a failed build leaks nothing.
+  std::unique_ptr<FakeUndervater> effect(new FakeUndervater());
+  effect->renderer = new ZQ_ABRenderImpl<FakeUndervater>(effect.get());
+  effect->Build(backgroundName);
+  return effect.release();
 }
 
 FakeUndervater::~FakeUndervater() {
@@ -339,28 +336,16 @@ void ZQ_ABRenderImpl<FakeUndervater>::Render3DArray(ArrayMesh& mesh) {
 // ---------------------------------------------------------------- MutableAqua
 
 MutableAqua::MutableAqua(const Slide& slide) {
-  try {
-    effect_ = FakeUndervater::Create(L"");
-    D3DSURFACE_DESC desc = {};
-    GetBackBufferDesc(desc);
-    effect_->Layout(desc.Width, desc.Height);
-    effect_->SetBackgroundTexture(slide.background);
-    effect_->CreateSceneTarget();
-    effect_->Layout(effect_->screenWidth, effect_->screenHeight);
-    // Ends by making the scene texture the mode draws with.
-    ApplyDefaultStates();
-    CollectObjects(slide);
-  } catch (...) {
-    delete effect_;
-    effect_ = nullptr;
-    DeleteObjects();
-    throw;
-  }
-}
-
-MutableAqua::~MutableAqua() {
-  delete effect_;
-  effect_ = nullptr;
+  effect_ = FakeUndervater::Create(L"");
+  D3DSURFACE_DESC desc = {};
+  GetBackBufferDesc(desc);
+  effect_->Layout(desc.Width, desc.Height);
+  effect_->SetBackgroundTexture(slide.background);
+  effect_->CreateSceneTarget();
+  effect_->Layout(effect_->screenWidth, effect_->screenHeight);
+  // Ends by making the scene texture the mode draws with.
+  ApplyDefaultStates();
+  CollectObjects(slide);
 }
 
 void MutableAqua::Advance(float t) { effect_->Advance(t); }

@@ -75,10 +75,9 @@ template <>
 void ZQ_ABRenderImpl<FakeUndervater>::Render3DArray(ArrayMesh& mesh);
 
 // Slide effect kind 1.
-class MutableAqua : public MutableLight {
+class MutableAqua : public MutableMode<FakeUndervater> {
  public:
   explicit MutableAqua(const Slide& slide);
-  ~MutableAqua() override;
 
   void Advance(float t) override;
   void DrawBackground() override;
@@ -88,9 +87,4 @@ class MutableAqua : public MutableLight {
   void SetStretch(bool stretch) override;
   void ReleaseDeviceResources() override;
   void ApplyDefaultStates() override;
-
-  FakeUndervater* Effect() const { return effect_; }
-
- private:
-  FakeUndervater* effect_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "effects/WaterRings.h"
 
+#include <memory>
 #include <algorithm>
 
 #include "document/SceneDocument.h"
@@ -40,16 +41,12 @@ ZQ_WaterRingLight::~ZQ_WaterRingLight() {
 }
 
 ZQ_WaterRingLight* ZQ_WaterRingLight::Create(const std::wstring& backgroundName) {
-  ZQ_WaterRingLight* light = new ZQ_WaterRingLight();
-  try {
-    light->renderer = new ZQ_ABRenderImpl<ZQ_WaterRingLight>(light);
-    light->water = new WaterSurface();
-    light->Setup(backgroundName);
-  } catch (...) {
-    delete light;
-    throw;
-  }
-  return light;
+  // Owned until built, so a failed build leaks nothing.
+  std::unique_ptr<ZQ_WaterRingLight> light(new ZQ_WaterRingLight());
+  light->renderer = new ZQ_ABRenderImpl<ZQ_WaterRingLight>(light.get());
+  light->water = new WaterSurface();
+  light->Setup(backgroundName);
+  return light.release();
 }
 
 void ZQ_WaterRingLight::Setup(const std::wstring& backgroundName) {
@@ -238,60 +235,44 @@ void ZQ_ABRenderImpl<ZQ_WaterRingLight>::Render3DArray(ArrayMesh& mesh) {
 // ---------------------------------------------------------------- mode
 
 MutableRings::MutableRings(const Slide& slide) {
-  try {
-    uint32_t p[9];
-    for (int i = 0; i < 9; ++i) p[i] = static_cast<uint32_t>(slide.params[i]);
-    const lv::RingSettings s = lv::RingSettingsFromParams(p);
+  uint32_t p[9];
+  for (int i = 0; i < 9; ++i) p[i] = static_cast<uint32_t>(slide.params[i]);
+  const lv::RingSettings s = lv::RingSettingsFromParams(p);
 
-    effect_ = ZQ_WaterRingLight::Create(L"");
-    D3DSURFACE_DESC desc = {};
-    GetBackBufferDesc(desc);
-    effect_->Layout(desc.Width, desc.Height);
-    effect_->SetBackgroundTexture(slide.background);
-    effect_->Layout(effect_->screenWidth, effect_->screenHeight);
+  effect_ = ZQ_WaterRingLight::Create(L"");
+  D3DSURFACE_DESC desc = {};
+  GetBackBufferDesc(desc);
+  effect_->Layout(desc.Width, desc.Height);
+  effect_->SetBackgroundTexture(slide.background);
+  effect_->Layout(effect_->screenWidth, effect_->screenHeight);
+  effect_->ResizeWater();
+  // Each rebuild clears the water and drops once: the number of draws is part of the
+  // scene's fixed random sequence.
+  if (p[0] != effect_->gridAspectParameter) {
+    effect_->gridAspectParameter = p[0];
     effect_->ResizeWater();
-    // Each rebuild clears the water and drops once: the number of draws is part of the
-    // scene's fixed random sequence.
-    if (p[0] != effect_->gridAspectParameter) {
-      effect_->gridAspectParameter = p[0];
-      effect_->ResizeWater();
-    }
-    effect_->water->stepScale = s.stepScale;
-    if (p[2] != effect_->gridDensityParameter) {
-      effect_->gridDensityParameter = p[2];
-      effect_->ResizeWater();
-    }
-    effect_->timedDrops = s.timedDrops;
-    effect_->dropInterval = s.dropInterval;
-    effect_->water->dropStrength = s.dropStrength;
-    effect_->water->damping = s.damping;
-    effect_->water->refractionDepth = s.refractionDepth;
-    effect_->specularLevel = s.specularLevel;
-    effect_->SetMaterial();
-    effect_->specularPower = s.specularPower;
-    effect_->SetMaterial();
-    ApplyDefaultStates();
-    CollectObjects(slide);
-  } catch (...) {
-    delete effect_;
-    effect_ = nullptr;
-    DeleteObjects();
-    throw;
   }
-}
-
-MutableRings::~MutableRings() {
-  delete effect_;
-  effect_ = nullptr;
+  effect_->water->stepScale = s.stepScale;
+  if (p[2] != effect_->gridDensityParameter) {
+    effect_->gridDensityParameter = p[2];
+    effect_->ResizeWater();
+  }
+  effect_->timedDrops = s.timedDrops;
+  effect_->dropInterval = s.dropInterval;
+  effect_->water->dropStrength = s.dropStrength;
+  effect_->water->damping = s.damping;
+  effect_->water->refractionDepth = s.refractionDepth;
+  effect_->specularLevel = s.specularLevel;
+  effect_->SetMaterial();
+  effect_->specularPower = s.specularPower;
+  effect_->SetMaterial();
+  ApplyDefaultStates();
+  CollectObjects(slide);
 }
 
 void MutableRings::Advance(float t) { effect_->Advance(t); }
 
 void MutableRings::DrawBackground() { effect_->DrawWater(); }
-
-void MutableRings::DrawObjects() { effect_->RenderObjects(objects_); }
-
-void MutableRings::DrawFadeQuad(ColorQuad& quad) { effect_->DrawBar(quad); }
 
 void MutableRings::DrawBorders() { effect_->DrawBars(); }
 

@@ -83,22 +83,14 @@ void ZQ_ABRenderImpl<ZQ_WaterRingLight>::RenderSpriteArray(ZQ_SpriteArrayObj& ob
 template <>
 void ZQ_ABRenderImpl<ZQ_WaterRingLight>::Render3DArray(ArrayMesh& mesh);
 
-class MutableRings : public MutableLight {
+class MutableRings : public MutableMode<ZQ_WaterRingLight> {
  public:
   explicit MutableRings(const Slide& slide);
-  ~MutableRings() override;
 
   void Advance(float t) override;
   void DrawBackground() override;
-  void DrawObjects() override;
-  void DrawFadeQuad(ColorQuad& quad) override;
   void DrawBorders() override;
   void SetStretch(bool stretch) override;
   void ReleaseDeviceResources() override;
   void ApplyDefaultStates() override;
-
-  ZQ_WaterRingLight* Effect() const { return effect_; }
-
- private:
-  ZQ_WaterRingLight* effect_ = nullptr;
 };

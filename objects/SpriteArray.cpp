@@ -1,5 +1,7 @@
 #include "objects/SpriteArray.h"
 
+#include <algorithm>
+
 #include "document/DocResManager.h"
 #include "objects/ObjectConstructors.h"
 #include "objects/SceneRandom.h"
@@ -62,11 +64,14 @@ template class ZQ_SpriteArrayT<DX_V::PCT>;
 
 template <class M>
 void AnimatedTexture<M>::AdvanceFrame(float clock) {
-  if (frameTimes.empty()) return;
-  if (frameIndex >= frameTimes.size()) frameIndex = 0;
+  // The index runs over the frames that have both a time and a texture: a frame past the
+  // last texture would draw untextured.
+  const size_t frames = std::min(frameTimes.size(), textures.size());
+  if (frames == 0) return;
+  if (frameIndex >= frames) frameIndex = 0;
   if (frameTimes[frameIndex] < clock - frameSwitchTime) {
     frameSwitchTime = clock;
-    frameIndex = static_cast<uint32_t>((frameIndex + 1) % frameTimes.size());
+    frameIndex = static_cast<uint32_t>((frameIndex + 1) % frames);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "render/QuadBuilders.h"
 
 #include "document/ResourceManager.h"
+#include "render/AreaAverage.h"
 #include "render/Truncation.h"
 
 namespace {
@@ -186,11 +187,14 @@ void BuildBumpQuad(BumpQuad& quad, const ScreenQuad& corners, IDirect3DTexture9*
   });
 }
 
+uint32_t ResizedCopySize(int32_t shift) {
+  const int32_t s = shift < 0 ? 0 : (shift > 4 ? 4 : shift);
+  return 128u << s;
+}
+
 void SetResizedSecondTexture(int32_t shift, BumpQuad& quad, IDirect3DTexture9* texture) {
-  // A stored shift outside 0..7 would overflow the shift or ask for more than 16384 pixels.
-  const int32_t s = shift < 0 ? 0 : (shift > 7 ? 7 : shift);
-  const UINT size = 128u << s;
-  IDirect3DTexture9* copy = CopyTextureResized(size, size, texture, D3DFMT_UNKNOWN);
+  const UINT size = ResizedCopySize(shift);
+  IDirect3DTexture9* copy = lv::CopyTextureAreaAveraged(size, size, texture, D3DFMT_UNKNOWN);
   SafeRelease(&quad.secondTexture);
   quad.secondTexture = copy;  // the copy's own reference
 }

@@ -59,8 +59,12 @@ void WriteTexturedQuadCorners(const ScreenQuad& corners, TexturedQuad& quad);
 // A fresh 4-vertex strip with the bump corners, colours 0, the given texture (own reference).
 // The loader of the lake's bump picture is SetInsetBumpQuad (render/ResourceQuads.h).
 void BuildBumpQuad(BumpQuad& quad, const ScreenQuad& corners, IDirect3DTexture9* bumpTexture);
-// Second texture = CopyTextureResized(128 << shift, square, texture, D3DX's choice of
-// format); null source: no second texture. shift is clamped to 0..7 (16384 pixels at most).
+// Side of the square copy for a size shift: 128 << shift with shift held to 0..4, so the
+// largest copy is 2048 square (a 16384-square copy and its mips would not fit a 32-bit
+// process, twice over in the managed pool).
+uint32_t ResizedCopySize(int32_t shift);
+// Second texture = lv::CopyTextureAreaAveraged(ResizedCopySize(shift), square, texture,
+// D3DX's choice of format); null source: no second texture.
 void SetResizedSecondTexture(int32_t shift, BumpQuad& quad, IDirect3DTexture9* texture);
 
 // --- lake plane ---

@@ -38,6 +38,10 @@ void CopyText(wchar_t* to, size_t size, const wchar_t* from) {
 
 }  // namespace
 
+bool IsPreviewHost(HWND window) {
+  return window && window != HWND_MESSAGE && window != GetDesktopWindow() && IsWindow(window);
+}
+
 LONG ParseSaverCommandLine(const wchar_t* text, DWORD* parentWindow) {
   *parentWindow = 0;
   if (!text) return kModeSettings;
@@ -220,6 +224,9 @@ HRESULT CScreensaverShell::CreateSaverWindows() {
   if (mode == kModePreview || mode == kModeTest) {
     HWND window = nullptr;
     if (mode == kModePreview) {
+      // A parent that is no real host window counts as no window number: no window, so
+      // the process ends at once instead of covering the screen or running unseen.
+      if (!IsPreviewHost(parentWindow)) return E_FAIL;
       RECT r = {};
       GetClientRect(parentWindow, &r);
       const DWORD style = WS_CHILD | WS_VISIBLE;
@@ -336,6 +343,7 @@ LRESULT CScreensaverShell::HandleWindowMessage(HWND window, UINT message, WPARAM
       }
       break;
     case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:  // Alt, F10 and Alt with a letter
       if (mode != kModeTest) RequestQuit();
       break;
     case WM_SYSCOMMAND:

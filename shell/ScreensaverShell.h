@@ -63,6 +63,10 @@ UINT EnumerateMonitorRecords(DisplayDeviceSource& source, MonitorInfo* records);
 // unsigned 32-bit number; 0 when absent).
 LONG ParseSaverCommandLine(const wchar_t* text, DWORD* parentWindow);
 
+// True for a window that can hold the preview: an existing window that is neither the
+// desktop nor the message-only parent.
+bool IsPreviewHost(HWND window);
+
 // Loads a system module by its bare name from the executable's folder, else from the
 // system folder, always by full path: never from the working folder or the PATH.
 HMODULE LoadTrustedModule(const wchar_t* name);

@@ -77,8 +77,16 @@ lvdoc::StoredSlide BaseSlide(SceneAssets& assets, const char* name, const char* 
 // in aspect ratio, so the bars show when the picture is not stretched. Each slide is composed
 // by its own function: its picture, effect parameters, objects and texture-table entries.
 
+// The lake mode: the waterline at 0.64 of the height, where the painted shore meets the water,
+// tinted a dark brown-green.
 void ComposeMoonlitLake(lvdoc::StoredDocument& doc, SceneAssets& assets) {
-  lvdoc::StoredSlide slide = BaseSlide(assets, "Moonlit lake", "moonlit-lake.jpg", 0);
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Moonlit lake", "moonlit-lake.jpg", 2);
+  lvdoc::EffectParams& lake = slide.effect;
+  lake.paramA = 28;
+  lake.colors[0] = 0x503018;
+  const int32_t params[6] = {31, 7, 58, 25, 100, 100};
+  for (int i = 0; i < 6; ++i) lake.params[i] = params[i];
+  lake.modeParams[0] = 1;
   doc.slides.push_back(std::move(slide));
 }
 
@@ -90,12 +98,34 @@ void ComposeSunsetSea(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   doc.slides.push_back(std::move(slide));
 }
 
+// Copies of the folded leaf mesh, carried as bytes under one id (so each screen's cache
+// loads it once), with its picture.
+lvdoc::StoredArrayFields Leaves(SceneAssets& assets, const char* name, uint32_t copies) {
+  lvdoc::StoredArrayFields f;
+  f.name = lvdoc::Utf16(name);
+  f.copyCount = copies;
+  f.meshSource.resId = 100;
+  f.meshSource.file = assets.File("leaf.x");
+  f.textureSource.file = assets.File("leaf.png");
+  return f;
+}
+
 void ComposeFireflyGlade(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   lvdoc::StoredSlide slide = BaseSlide(assets, "Firefly glade", "firefly-glade.jpg", 0);
+  // Leaves falling slowly through the glade, swaying as they go.
+  lvdoc::StoredArrayFields leaves = Leaves(assets, "Falling leaves", 40);
+  leaves.copySize = 48;
+  leaves.directionDegrees = 270;
+  leaves.speed = 30;
+  leaves.wobbleAmplitude = 20;
+  leaves.wobbleRate = 10;
+  leaves.spinRate = 60;
+  slide.objects.push_back(lvdoc::ArrayObject(leaves));
   doc.slides.push_back(std::move(slide));
 }
 
-// Underwater: the 2:1 picture gives a scene texture of 1024 x 512.
+// Underwater: the 2:1 picture gives a scene texture of 1024 x 512. Its object list is in the
+// GUID form of older documents: leaves blown across the forest, slightly downwards.
 void ComposeAuroraForest(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   lvdoc::StoredSlide slide = BaseSlide(assets, "Aurora forest", "aurora-forest.jpg", 1);
   slide.effect.speed = 50;
@@ -108,6 +138,34 @@ void ComposeEmberNight(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   slide.effect.speed = 50;
   slide.effect.paramA = 0;
   slide.effect.paramB = 1;
+  doc.slides.push_back(std::move(slide));
+}
+
+// Glyph rain on black over a night city: the glyphs are as bright as the picture under them, so
+// the moon and the lit windows show through the rain; green glyphs with pale heads.
+void ComposeNightCity(lvdoc::StoredDocument& doc, SceneAssets& assets) {
+  lvdoc::StoredSlide slide = BaseSlide(assets, "Night city", "night-city.jpg", 5);
+  lvdoc::EffectParams& e = slide.effect;
+  e.textureRefs[0].file = assets.File("glyph-strip.png");
+  e.params[0] = 16;          // cell size: 81 x 51 cells on the 1280 x 800 picture
+  e.params[1] = 50;          // density
+  e.params[2] = 40;          // flickering cells
+  e.params[3] = 0;           // full brightness
+  e.colors[0] = 0x0040ff40;  // glyphs (COLORREF 0x00BBGGRR)
+  e.colors[1] = 0x00e0ffd8;  // heads
+  e.modeParams[0] = 2;       // each stream scrolls its column or starts at a random row
+  e.modeParams[1] = 1;       // on black, brightness from the picture
+  // The older, GUID-form object list lives on this slide (a slide has one list form): leaves
+  // blown across the city through the rain.
+  lvdoc::StoredArrayFields leaves = Leaves(assets, "Blown leaves", 24);
+  leaves.copySize = 56;
+  leaves.directionDegrees = 350;
+  leaves.speed = 60;
+  leaves.wobbleAmplitude = 30;
+  leaves.wobbleRate = 20;
+  leaves.spinRate = 120;
+  slide.listKind = 2;
+  slide.objectList = lvdoc::GuidObjectList({lvdoc::LegacyArrayEntry(leaves)});
   doc.slides.push_back(std::move(slide));
 }
 
@@ -137,6 +195,7 @@ const SlideComposer kSlides[] = {
     ComposeAuroraForest,
     ComposeEmberNight,
     ComposeWinterVillage,
+    ComposeNightCity,
 };
 
 struct TrackPlan {

@@ -613,6 +613,143 @@ Picture Firefly() {
   return p;
 }
 
+// ---------------------------------------------------------------- glyph rain
+
+// A city at night under a large moon, 16:10: bright moon, lit windows and a glowing street on
+// dark, so glyphs as bright as the picture under them trace its shapes.
+Picture NightCity() {
+  const int w = 1280, h = 800;
+  Picture p(w, h, 3);
+  const double moonX = 0.7 * w, moonY = 0.26 * h, moonR = 0.15 * h;
+  struct Tower {
+    double x0, x1, top;
+    uint32_t seed;
+    int layer;
+  };
+  std::vector<Tower> towers;
+  for (int layer = 0; layer < 2; ++layer) {
+    double x = -30;
+    for (uint32_t i = 0; x < w; ++i) {
+      const double width = (layer ? 60 : 40) + 90 * Hash01(i, uint32_t(layer), 301);
+      const double height = (layer ? 0.22 + 0.3 * Hash01(i, uint32_t(layer), 304)
+                                   : 0.35 + 0.35 * Hash01(i, uint32_t(layer), 304)) * h;
+      towers.push_back({x, x + width, h - height, Hash(i, uint32_t(layer), 303), layer});
+      x += width + (layer ? 10 : 3) + 30 * Hash01(i, uint32_t(layer), 302);
+    }
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double v = y / double(h);
+      Rgb c = Mix(Hex(0x02040c), Hex(0x1a2a48), Smooth(0.0, 0.9, v));
+      c = c + Stars(x, y, 71, 0.05) * 0.6 * Smooth(0.7, 0.2, v);
+      const double dm = std::hypot(x - moonX, y - moonY) / moonR;
+      c = c + Hex(0x8fa8c8) * (0.35 * std::exp(-dm * 0.6) + 0.12 * std::exp(-dm * 0.15));
+      if (dm < 1) {
+        const double crater = Fbm(x / 22.0, y / 22.0, 73, 4);
+        c = Mix(c, Hex(0xfff6e4) * (0.82 + 0.25 * crater), Smooth(1.0, 0.97, dm));
+      }
+      for (const Tower& t : towers) {
+        if (x < t.x0 || x >= t.x1 || y < t.top) continue;
+        c = t.layer ? Hex(0x04060c) : Hex(0x0b1222);
+        // Windows: a grid of small panes, some lit in warm or cool light.
+        const int wx = int(x - t.x0) - 5, wy = int(y - t.top) - 6;
+        if (wx >= 0 && wy >= 0 && x < t.x1 - 5 && wx % 12 < 8 && wy % 16 < 11) {
+          const uint32_t pane = Hash(uint32_t(wx / 12), uint32_t(wy / 16), t.seed);
+          if ((pane & 0xff) < (t.layer ? 110u : 70u)) {
+            const Rgb light = (pane >> 8) & 1 ? Hex(0xffd890) : Hex(0xcfe4ff);
+            c = light * ((t.layer ? 0.75 : 0.45) + 0.25 * ((pane >> 9 & 0xff) / 255.0));
+          }
+        }
+      }
+      c = c + Hex(0xff9a50) * (0.6 * std::exp(-(h - 1 - y) / (0.08 * h)));
+      p.Set(x, y, c);
+    }
+  return p;
+}
+
+// The strip of glyph slots the glyph rain draws from: 32 slots of 32 x 30 pixels, each a few
+// strokes between points of a small lattice, white on transparent.
+Picture GlyphStrip() {
+  const int w = 32, slotH = 30, slots = 32;
+  Picture p(w, slotH * slots, 4);
+  // Lattice points of a slot: 3 columns, 4 rows inside a margin.
+  auto point = [&](int i, double& px, double& py) {
+    px = 7 + 9 * (i % 3);
+    py = 4 + 7.3 * (i / 3);
+  };
+  // Strokes between neighbouring points (right, down, down-right, down-left).
+  std::vector<std::pair<int, int>> edges;
+  for (int i = 0; i < 12; ++i) {
+    const int col = i % 3, row = i / 3;
+    if (col < 2) edges.push_back({i, i + 1});
+    if (row < 3) edges.push_back({i, i + 3});
+    if (col < 2 && row < 3) edges.push_back({i, i + 4});
+    if (col > 0 && row < 3) edges.push_back({i, i + 2});
+  }
+  for (int k = 0; k < slots; ++k) {
+    std::vector<std::pair<int, int>> strokes;
+    for (size_t e = 0; e < edges.size(); ++e)
+      if (Hash(uint32_t(k), uint32_t(e), 401) % 100 < 22) strokes.push_back(edges[e]);
+    // Every glyph has a spine: a vertical run or a top bar.
+    if (k % 2) {
+      strokes.push_back({1, 4});
+      strokes.push_back({4, 7});
+    } else {
+      strokes.push_back({0, 1});
+      strokes.push_back({1, 2});
+    }
+    for (int y = 0; y < slotH; ++y)
+      for (int x = 0; x < w; ++x) {
+        double nearest = 1e9;
+        for (const auto& s : strokes) {
+          double ax, ay, bx, by;
+          point(s.first, ax, ay);
+          point(s.second, bx, by);
+          const double dx = bx - ax, dy = by - ay;
+          const double t = Clamp01(((x + 0.5 - ax) * dx + (y + 0.5 - ay) * dy) / (dx * dx + dy * dy));
+          nearest = std::min(nearest, std::hypot(x + 0.5 - ax - t * dx, y + 0.5 - ay - t * dy));
+        }
+        p.Set(x, k * slotH + y, Hex(0xffffff), Clamp01(2.0 - nearest));
+      }
+  }
+  return p;
+}
+
+// An autumn leaf for the falling-leaf mesh (resources/scene/leaf.x): its texture coordinates
+// are u = (x + 1) / 2, v = 0.5 - y over the mesh's outline, whose half-width is given at five
+// stations along the midrib. The picture keeps just inside that outline and is clear outside.
+Picture Leaf() {
+  const int n = 64;
+  const double stations[5][2] = {{-1, 0}, {-0.5, 0.36}, {0, 0.45}, {0.5, 0.34}, {1, 0}};
+  auto outline = [&](double x) {
+    for (int i = 0; i < 4; ++i)
+      if (x <= stations[i + 1][0]) {
+        const double t = (x - stations[i][0]) / (stations[i + 1][0] - stations[i][0]);
+        return stations[i][1] + t * (stations[i + 1][1] - stations[i][1]);
+      }
+    return 0.0;
+  };
+  Picture p(n, n, 4);
+  for (int py = 0; py < n; ++py)
+    for (int px = 0; px < n; ++px) {
+      const double x = 2 * (px + 0.5) / n - 1, y = 0.5 - (py + 0.5) / n;
+      const double half = outline(x) * 0.92 - 0.02;
+      const double inside = half - std::fabs(y);
+      const double a = half > 0 ? Smooth(0.0, 0.035, inside) : 0.0;
+      const double across = half > 0 ? Clamp01(std::fabs(y) / half) : 1.0;
+      Rgb c = Mix(Hex(0xe0702a), Hex(0xc8401c), Smooth(0.0, 0.7, across));
+      c = Mix(c, Hex(0x8a2412), Smooth(0.75, 1.0, across));
+      c = Mix(c, Hex(0x9c2a16), Smooth(0.2, 1.0, x) * 0.5);
+      // Midrib and side veins, slanting towards the tip.
+      const double vein = std::fabs(std::fmod(x - std::fabs(y) * 1.3 + 4.0, 0.28) - 0.14);
+      c = Mix(c, Hex(0xea8a3c), (1 - Smooth(0.008, 0.02, std::fabs(y))) * 0.8);
+      c = Mix(c, Hex(0xe27c34), (1 - Smooth(0.004, 0.016, 0.14 - vein)) * 0.45 * Smooth(0.05, 0.15, std::fabs(y)));
+      c = c * (0.9 + 0.2 * Fbm(px * 0.2, py * 0.2, 71, 3));
+      p.Set(px, py, c, a);
+    }
+  return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -636,6 +773,9 @@ int main(int argc, char** argv) {
       {"ball-stand", BallStand},
       {"sparkle", Sparkle},
       {"firefly", Firefly},
+      {"night-city", NightCity},
+      {"glyph-strip", GlyphStrip},
+      {"leaf", Leaf},
   };
   const std::string out = argv[2];
   const bool tga = out.size() > 4 && out.compare(out.size() - 4, 4, ".tga") == 0;

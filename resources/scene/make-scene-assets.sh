@@ -2,7 +2,8 @@
 # Makes the assets of the embedded default scene (resources/scene/):
 #   moonlit-lake.jpg 1920x1080, sunset-sea.jpg 1600x1200, firefly-glade.jpg 1200x1200, aurora-forest.jpg
 #   2048x1024 (backgrounds of different aspect ratios, so the letterbox bars show), sparkle.png and firefly.png (sprites, white-ish
-#   on alpha), night-pad.mp3 and tide-pad.mp3 (quiet ambient tracks).
+#   on alpha), leaf.png (the picture of the falling-leaf mesh leaf.x, which is written by hand), night-pad.mp3 and tide-pad.mp3
+#   (quiet ambient tracks).
 # Needs g++, ImageMagick, sox and lame. The output is committed; the build does not run this.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -26,6 +27,15 @@ for name in sparkle firefly; do
   "$tmp/painter" "$name" "$tmp/$name.pam"
   convert "$tmp/$name.pam" -strip -depth 8 "PNG32:$here/$name.png"
 done
+"$tmp/painter" leaf "$tmp/leaf.pam"
+convert "$tmp/leaf.pam" -strip -depth 8 "PNG32:$here/leaf.png"
+
+# The glyph-rain slide: a night city, 1280x800 (16:10), and the glyph strip it rains, 32x960
+# (32 slots of 30 rows, white on alpha).
+"$tmp/painter" night-city "$tmp/night-city.pam"
+convert "$tmp/night-city.pam" -strip -sampling-factor 4:2:0 -quality 88 "$here/night-city.jpg"
+"$tmp/painter" glyph-strip "$tmp/glyph-strip.pam"
+convert "$tmp/glyph-strip.pam" -strip -depth 8 "PNG32:$here/glyph-strip.png"
 
 # Slow chords of soft sine tones, tremolo and reverb, faded in and out so the loop is seamless.
 pad() {  # out seconds freq...

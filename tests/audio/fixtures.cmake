@@ -12,3 +12,7 @@ add_custom_target(lv_audio_tracks ALL DEPENDS ${lv_audio_tracks})
 if(TARGET lv_tests_audio)
   add_dependencies(lv_tests_audio lv_audio_tracks)
 endif()
+# The runner's sound test plays them too.
+if(TARGET lv_tests_effects)
+  add_dependencies(lv_tests_effects lv_audio_tracks)
+endif()

@@ -8,6 +8,7 @@
 #include "document/DocResManager.h"
 #include "document/SceneDocument.h"
 #include "support/DocumentWriter.h"
+#include "support/ObjectWriters.h"
 
 using lvdoc::Bytes;
 
@@ -125,15 +126,71 @@ TEST(GoldenBytes, WholeDocumentOfVersionThree) {
 }
 
 TEST(GoldenBytes, GuidFormListOfASlideStoresItsCount) {
+  Golden g;
+  g.Header("{A5BFFE60-97AA-4859-AFC7-6507CDBEE0AC}", 1);
+  g.I(0);  // plain: no effect parameters follow
+  g.S("slide");
+  g.I(0).S("");                                           // no background
+  g.Header("{101835D9-E996-4450-9D4A-D17387E726DE}", 2);  // parameter version
+  g.Header("{EBD7AA0F-85F6-4082-BAA5-E1FC6D2FA4BB}", 2);  // list kind: GUID form
+  g.S("2").S("2").S("10");
+  g.I(0);  // the list's count, stored even when nothing follows
+
   lvdoc::StoredSlide slide;
   slide.listKind = 2;
   lvdoc::ByteWriter w;
   lvdoc::WriteSlide(w, slide);
-  w.U32(kSentinel);
-  ResourceBuffer buffer(w.Data().data(), w.Size());
+  EXPECT_EQ(w.Data(), g.bytes);
+
+  g.I(kSentinel);
+  ResourceBuffer buffer(g.bytes.data(), g.bytes.size());
   Slide read;
+  read.legacyObjectCount = 99;
   ASSERT_TRUE(ReadSlide(buffer, read));
-  EXPECT_EQ(buffer.ReadUInt32(), kSentinel);
+  EXPECT_EQ(buffer.ReadUInt32(), kSentinel);  // the count was read, nothing more
+  EXPECT_EQ(read.legacyObjectCount, 0u);
+  EXPECT_TRUE(read.objects.empty());
+  EXPECT_EQ(read.displaySeconds, 10);
+}
+
+// The array's own fields in both forms; this program part has no reader for them, so the
+// bytes are checked as typed.
+TEST(GoldenBytes, ArrayEntryAndGuidFormListWriters) {
+  lvdoc::StoredArrayFields f;
+  f.name = u"a";
+  f.copyCount = 3;
+  f.meshSource.resId = 7;
+  f.meshSource.file.bytes = {1, 2};
+  f.textureSource.moduleName = u"m";
+  f.copySize = 64;
+  f.wobbleAmplitude = 2;
+  f.wobbleRate = 3;
+  f.directionDegrees = 270;
+  Golden fields;
+  fields.S("a").I(3);
+  fields.I(7).S("").I(2).B({1, 2}).S("");  // mesh
+  fields.I(0).S("m").I(0).S("");           // texture
+  fields.I(64).I(50).I(2).I(3).I(100).I(270);
+
+  Golden entry;
+  entry.S("ZQ_3D_in_2D_array_Constructor").I(1);
+  entry.bytes.insert(entry.bytes.end(), fields.bytes.begin(), fields.bytes.end());
+  entry.S("ZQ_ABObj_Constructor").I(1).S("b");
+  lvdoc::ByteWriter w;
+  lvdoc::StoredConstructorSection base;
+  base.name = u"b";
+  lvdoc::WriteObject(w, lvdoc::ArrayObject(f, 1, base));
+  EXPECT_EQ(w.Data(), entry.bytes);
+
+  Golden list;
+  list.I(2);
+  for (uint32_t version : {1u, 0xFFFFFFFFu}) {
+    list.Header("{4C101BAB-92CE-412B-8DE2-A9536150F5F8}", version);
+    list.bytes.insert(list.bytes.end(), fields.bytes.begin(), fields.bytes.end());
+  }
+  lvdoc::ByteWriter g;
+  lvdoc::GuidObjectList({lvdoc::LegacyArrayEntry(f), lvdoc::LegacyArrayEntry(f, -1)})(g);
+  EXPECT_EQ(g.Data(), list.bytes);
 }
 
 struct ParamCase {

@@ -161,6 +161,27 @@ TEST_F(MeshResourceTest, MeshesAreKeyedByIdAloneAndShared) {
   EXPECT_EQ(cache()->MeshCount(), 1u);
 }
 
+// Id 0 is no key: byte meshes without an id each load from their own bytes, uncached.
+TEST_F(MeshResourceTest, MeshesWithoutAnIdLoadFromTheirOwnBytes) {
+  const std::vector<uint8_t> tetraBytes = ReadFileBytes(lvtest::TestFilePath(L"tetra.x"));
+  const std::string tetraText(tetraBytes.begin(), tetraBytes.end());
+  MeshResource failed, quad, tetra, again;
+  GetMeshById(32, MeshBytesRef(0, "xof 0303txt 0032\n"), cache(), failed);
+  GetMeshById(32, MeshBytesRef(0, QuadText()), cache(), quad);
+  GetMeshById(32, MeshBytesRef(0, tetraText, L"tarnvel.dll"), cache(), tetra);
+  GetMeshById(32, MeshBytesRef(0, QuadText()), cache(), again);
+  ExpectEmpty(failed);
+  ASSERT_NE(quad.vertexBuffer, nullptr);
+  EXPECT_EQ(quad.faceCount, 2u);
+  EXPECT_EQ(tetra.faceCount, 4u);  // from the bytes, not from the module
+  EXPECT_EQ(again.faceCount, 2u);
+  EXPECT_NE(again.vertexBuffer, quad.vertexBuffer);
+  EXPECT_EQ(cache()->MeshCount(), 0u);
+  // One reference each, the caller's.
+  quad.vertexBuffer->AddRef();
+  EXPECT_EQ(quad.vertexBuffer->Release(), 1u);
+}
+
 TEST_F(MeshResourceTest, FailedMeshesAreNotLoadedAgain) {
   MeshResource first, second;
   GetMeshById(32, MeshBytesRef(55, "xof 0303txt 0032\n"), cache(), first);

@@ -56,15 +56,24 @@ lvdoc::StoredDocument OneSlideDocument() {
 
 TEST(SceneDocumentLoad, VersionTagMustMatchExactly) {
   struct Case {
-    const char* tag;
+    std::string tag;
     bool ok;
-  } cases[] = {{"KVT v 3.0.0", true}, {"KVT v 3.0.0x", false}, {"KVT v 3.0.1", false}, {"KVT v 3.0.", false},
-               {"kvt v 3.0.0", false}, {"", false},           {" KVT v 3.0.0", false}};
+  } cases[] = {{"KVT v 3.0.0", true},
+               {"KVT v 3.0.0x", false},
+               {"KVT v 3.0.1", false},
+               {"KVT v 3.0.", false},
+               {"kvt v 3.0.0", false},
+               {"", false},
+               {" KVT v 3.0.0", false},
+               // The right text with a NUL after it: 12 and 16 stored units.
+               {std::string("KVT v 3.0.0\0", 12), false},
+               {std::string("KVT v 3.0.0\0abcd", 16), false}};
   for (const Case& c : cases) {
     lvdoc::StoredDocument stored = OneSlideDocument();
     stored.versionTag = U(c.tag);
+    ASSERT_EQ(stored.versionTag.size(), c.tag.size());
     SceneDocument doc;
-    EXPECT_EQ(Load(lvdoc::WriteDocument(stored), doc), c.ok ? 0 : kMedia) << c.tag;
+    EXPECT_EQ(Load(lvdoc::WriteDocument(stored), doc), c.ok ? 0 : kMedia) << c.tag.size() << " units: " << c.tag;
     EXPECT_EQ(doc.slideCount, c.ok ? 1u : 0u) << c.tag;
   }
 }

@@ -22,8 +22,10 @@ TEST(EffectKinds, KindTable) {
 TEST(EffectKinds, BuiltModesAndTheRestPlayAsPlain) {
   const std::map<int32_t, EffectMode> built = {
       {1, EffectMode::Aqua},
+      {2, EffectMode::Lake},
       {3, EffectMode::Fire},
       {4, EffectMode::Rings},
+      {5, EffectMode::Matrix},
       {6, EffectMode::GlassBall},
   };
   for (int32_t kind = -1; kind <= 7; ++kind) {
@@ -33,8 +35,15 @@ TEST(EffectKinds, BuiltModesAndTheRestPlayAsPlain) {
 }
 
 TEST(EffectKinds, ClassNames) {
-  EXPECT_STREQ(lv::EffectModeName(EffectMode::None), "MutableNone");
-  EXPECT_STREQ(lv::EffectModeName(EffectMode::GlassBall), "MutableGlassBall");
+  const struct {
+    EffectMode mode;
+    const char* name;
+  } table[] = {{EffectMode::None, "MutableNone"},     {EffectMode::Aqua, "MutableAqua"},
+               {EffectMode::Lake, "MutableLake"},     {EffectMode::Fire, "MutableFire"},
+               {EffectMode::Rings, "MutableRings"},   {EffectMode::Matrix, "MutableMatrix"},
+               {EffectMode::GlassBall, "MutableGlassBall"}};
+  for (const auto& c : table) EXPECT_STREQ(lv::EffectModeName(c.mode), c.name) << c.name;
+  EXPECT_STREQ(lv::EffectModeName(static_cast<EffectMode>(99)), "");
 }
 
 }  // namespace

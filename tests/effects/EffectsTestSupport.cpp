@@ -77,23 +77,34 @@ std::vector<unsigned> FadeAlphas(ScreenRunner& runner) {
   return out;
 }
 
-std::vector<uint8_t> DefaultSceneBytes() {
-  std::vector<uint8_t> bytes;
-  HMODULE module =
-      LoadLibraryExW(lvtest::SaverPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  if (!module) return bytes;
-  if (HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(107), L"DDS")) {
-    const uint8_t* p = static_cast<const uint8_t*>(LockResource(LoadResource(module, res)));
-    if (p) bytes.assign(p, p + SizeofResource(module, res));
-  }
-  FreeLibrary(module);
-  return bytes;
+bool RenderTargetIsBackBuffer(IDirect3DDevice9* device) {
+  IDirect3DSurface9 *target = nullptr, *back = nullptr;
+  device->GetRenderTarget(0, &target);
+  device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+  const bool same = target && target == back;
+  if (target) target->Release();
+  if (back) back->Release();
+  return same;
 }
+
+IDirect3DBaseTexture9* BoundTexture(IDirect3DDevice9* device, DWORD stage) {
+  IDirect3DBaseTexture9* t = nullptr;
+  device->GetTexture(stage, &t);
+  if (t) t->Release();
+  return t;
+}
+
+std::vector<uint8_t> DefaultSceneBytes() { return lvtest::SceneDocumentOf(); }
 
 float PlayToSlideOfKind(ScreenRunner& runner, int32_t effectKind) {
   const SceneDocument& doc = runner.Document();
   uint32_t index = 0;
   while (index < doc.slideCount && doc.slides[index].effectKind != effectKind) ++index;
+  return PlayToSlide(runner, index);
+}
+
+float PlayToSlide(ScreenRunner& runner, uint32_t index) {
+  const SceneDocument& doc = runner.Document();
   if (index >= doc.slideCount) return -1.0f;
   float now = runner.SlideStart();
   // Each update past a slide's end moves on by one slide.

@@ -33,6 +33,11 @@ void DrawFrame(IDirect3DDevice9* device, ScreenRunner& runner, D3DCOLOR clearCol
 // Alpha byte of each vertex of the runner's fade quad; empty when it has no buffer.
 std::vector<unsigned> FadeAlphas(ScreenRunner& runner);
 
+// Render target 0 is the swap chain's back buffer (not an off-screen target).
+bool RenderTargetIsBackBuffer(IDirect3DDevice9* device);
+// The texture bound to a stage, for comparison only (no reference is kept).
+IDirect3DBaseTexture9* BoundTexture(IDirect3DDevice9* device, DWORD stage);
+
 // The embedded default scene of the built Lumenvale.scr; empty when it is not built.
 std::vector<uint8_t> DefaultSceneBytes();
 
@@ -40,6 +45,8 @@ std::vector<uint8_t> DefaultSceneBytes();
 // and on to the middle of its display time, which it returns; a negative time when the
 // document has no slide of that kind.
 float PlayToSlideOfKind(ScreenRunner& runner, int32_t effectKind);
+// The same for the slide of that index; a negative time when there is no such slide.
+float PlayToSlide(ScreenRunner& runner, uint32_t index);
 
 // A texture-table set under (key, 1) of one 16 x 16 picture of one colour.
 lvdoc::StoredTextureSet PictureSet(const std::u16string& key, uint32_t argb);

@@ -14,6 +14,7 @@
 
 namespace {
 
+using lvfx::RenderTargetIsBackBuffer;
 using lvtest::PixelNear;
 
 constexpr uint32_t kRed = 0xffff0000, kGreen = 0xff00ff00;
@@ -42,16 +43,6 @@ lvdoc::StoredSlide BallSlide(const lvdoc::StoredFile& background) {
   s.effect.modeParams[0] = 0;
   s.effect.modeParams[1] = 0;
   return s;
-}
-
-bool RenderTargetIsBackBuffer(IDirect3DDevice9* device) {
-  IDirect3DSurface9 *target = nullptr, *back = nullptr;
-  device->GetRenderTarget(0, &target);
-  device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-  const bool same = target && target == back;
-  if (target) target->Release();
-  if (back) back->Release();
-  return same;
 }
 
 class GlassBall : public lvtest::DeviceTest {
@@ -114,6 +105,36 @@ TEST_F(GlassBall, ScrollingRightSwapsTheHalves) {
   const lvtest::Pixels after = Draw();
   EXPECT_TRUE(PixelNear(after, 100, 128, kGreen, 8));
   EXPECT_TRUE(PixelNear(after, 156, 128, kRed, 8));
+}
+
+TEST_F(GlassBall, PingPongSwaysThePictureFromSideToSide) {
+  lvdoc::StoredSlide slide = BallSlide(HalvesPicture(256, 256, kRed, kGreen));
+  slide.effect.modeParams[0] = 3;  // speed 1: the sway goes from 1 over 0 to -1 in 16 s
+  Start(slide);
+  Ball()->Advance(0.0f);
+  const lvtest::Pixels right = Draw();
+  Ball()->Advance(8.0f);
+  const lvtest::Pixels still = Draw();
+  Ball()->Advance(16.0f);
+  const lvtest::Pixels left = Draw();
+  EXPECT_TRUE(PixelNear(still, 116, 128, kRed, 8));
+  EXPECT_TRUE(PixelNear(still, 140, 128, kGreen, 8));
+  EXPECT_TRUE(PixelNear(right, 128, 128, kGreen, 8));  // the picture moved left
+  EXPECT_TRUE(PixelNear(left, 128, 128, kRed, 8));     // and over to the right
+}
+
+TEST_F(GlassBall, APictureBackdropIsFittedWithBlackBars) {
+  constexpr uint32_t kCyan = 0xff00ffff;
+  lvdoc::StoredSlide slide = BallSlide(lvfx::SolidPicture(256, 256, kRed));
+  slide.effect.modeParams[1] = 1;
+  slide.effect.file = lvfx::SolidPicture(128, 256, kCyan, "backdrop.png");
+  Start(slide);
+  const lvtest::Pixels f = Draw();
+  EXPECT_TRUE(PixelNear(f, 128, 128, kRed, 8));
+  EXPECT_TRUE(PixelNear(f, 80, 4, kCyan, 8));
+  EXPECT_TRUE(PixelNear(f, 80, 251, kCyan, 8));
+  EXPECT_TRUE(PixelNear(f, 20, 128, 0xff000000, 0));
+  EXPECT_TRUE(PixelNear(f, 236, 128, 0xff000000, 0));
 }
 
 TEST_F(GlassBall, FramesEndOnTheBackBufferAndReleaseLetsTheDeviceReset) {

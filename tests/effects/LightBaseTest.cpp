@@ -102,9 +102,38 @@ TEST_F(LightBaseTest, HighlightOfAStaticObjectLeavesItsAreaClear) {
   SetColorQuad(quad, 0x88000000, area);
   dev()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xffffffff, 1.0f, 0);
   ASSERT_TRUE(SUCCEEDED(dev()->BeginScene()));
-  light->renderer->RenderHighlight(quad, true, 0x100);  // only the low byte is the flag
+  light->renderer->RenderHighlight(quad, true, 0x100);
   dev()->EndScene();
   EXPECT_TRUE(lvtest::PixelNear(Frame(), 128, 96, 0xffffffff, 0));
+}
+
+// Only the low byte of the state is the marker flag: set, the markers of a static object
+// are opaque; clear (0x100 among them), they pulse between 48 and 254.
+TEST_F(LightBaseTest, OnlyTheLowByteOfTheStateMakesStaticMarkersOpaque) {
+  ScreenQuad area;
+  MakeQuad(area, 256, 192);
+  ColorQuad quad;
+  SetColorQuad(quad, 0x88000000, area);
+  const struct {
+    int32_t state;
+    bool opaque;
+  } cases[] = {{0x1, true}, {0x101, true}, {0xff, true}, {0x100, false}, {0xff00, false}, {0, false}};
+  for (const auto& c : cases) {
+    dev()->SetRenderState(D3DRS_TEXTUREFACTOR, 0);
+    ASSERT_TRUE(SUCCEEDED(dev()->BeginScene()));
+    light->renderer->RenderHighlight(quad, true, c.state);
+    dev()->EndScene();
+    DWORD factor = 0;
+    dev()->GetRenderState(D3DRS_TEXTUREFACTOR, &factor);
+    const DWORD alpha = factor >> 24;
+    EXPECT_EQ(factor & 0xffffff, 0xffffffu) << std::hex << c.state;
+    if (c.opaque) {
+      EXPECT_EQ(alpha, 255u) << std::hex << c.state;
+    } else {
+      EXPECT_GE(alpha, 48u) << std::hex << c.state;
+      EXPECT_LT(alpha, 255u) << std::hex << c.state;
+    }
+  }
 }
 
 }  // namespace

@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <dshow.h>
+
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "EffectsTestSupport.h"
+#include "audio/AudioFile.h"
+#include "audio/AudioPlayer.h"
 #include "document/SceneDocument.h"
 #include "effects/MutableLight.h"
 #include "objects/ABObj.h"
@@ -274,6 +280,99 @@ TEST_F(ScreenRunnerTest, ReleaseAllDropsTheCacheAndStartMakesANewOne) {
   EXPECT_NE(runner.Resources(), nullptr);
   EXPECT_NE(runner.Effect(), nullptr);
   EXPECT_EQ(lvfx::FadeAlphas(runner).size(), 4u);
+}
+
+// The runner with the real sound graph: two short tracks carried in the document.
+class RunnerSoundTest : public ScreenRunnerTest {
+ protected:
+  void SetUp() override {
+    ScreenRunnerTest::SetUp();
+    AudioRelease();
+    window_ = CreateWindowW(L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window_, nullptr);
+    ASSERT_TRUE(AudioInit(window_));
+  }
+  void TearDown() override {
+    AudioStop();
+    AudioRelease();
+    if (window_) DestroyWindow(window_);
+    if (HKEY key = OpenSettingsKey()) {
+      RegDeleteValueW(key, kSoundVolumeName);
+      RegDeleteValueW(key, kMuteSoundName);
+      RegCloseKey(key);
+    }
+    RunnerSoundSettings = SoundSettings();
+    ScreenRunnerTest::TearDown();
+  }
+  static std::vector<uint8_t> FileBytes(const wchar_t* name) {
+    std::ifstream in(lvtest::Narrow(lvtest::TestFilePath(name)), std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // The file the graph's source plays, and the graph's volume.
+  static std::wstring PlayingFile() {
+    std::wstring path;
+    IFileSourceFilter* file = nullptr;
+    if (!AudioGraph.source ||
+        FAILED(AudioGraph.source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file))))
+      return path;
+    LPOLESTR name = nullptr;
+    if (SUCCEEDED(file->GetCurFile(&name, nullptr)) && name) {
+      path = name;
+      CoTaskMemFree(name);
+    }
+    file->Release();
+    return path;
+  }
+  static long Volume() {
+    long v = 1;
+    if (!AudioGraph.audio || FAILED(AudioGraph.audio->get_Volume(&v))) return 1;
+    return v;
+  }
+
+  HWND window_ = nullptr;
+};
+
+TEST_F(RunnerSoundTest, PlaysEachTrackWithTheStoredVolumeAndMuteAndWraps) {
+  lvdoc::StoredDocument d;
+  d.slides = {Timed(0, 1, 0)};
+  const struct {
+    const char* name;
+    const wchar_t* source;
+  } tracks[] = {{"lvfx-runner-first.mp3", L"tone-600ms.mp3"}, {"lvfx-runner-second.wav", L"tone-600ms.wav"}};
+  for (const auto& t : tracks) {
+    lvdoc::StoredTrack track;
+    track.name = lvdoc::Utf16(t.name);
+    track.file.fileName = lvdoc::Utf16(t.name);
+    track.file.bytes = FileBytes(t.source);
+    ASSERT_GT(track.file.bytes.size(), 1000u) << t.name;
+    d.tracks.push_back(track);
+  }
+  if (HKEY key = OpenSettingsKey()) {
+    RegDeleteValueW(key, kMuteSoundName);
+    RegCloseKey(key);
+  }
+  WriteSoundVolume(50);
+  lvfx::StartOn(runner, lvdoc::WriteDocument(d), 0.0f);
+  ASSERT_EQ(runner.Document().audioFiles.size(), 2u);
+  const std::wstring first = runner.Document().audioFiles[0]->file.fileName;
+  const std::wstring second = runner.Document().audioFiles[1]->file.fileName;
+  EXPECT_EQ(lv::TrackBaseName(first), L"lvfx-runner-first.mp3");
+  EXPECT_EQ(lv::TrackBaseName(second), L"lvfx-runner-second.wav");
+
+  EXPECT_EQ(PlayingFile(), first);
+  EXPECT_EQ(Volume(), -2000);  // volume 50
+
+  WriteMuteSound(1);
+  runner.OnMediaEvent(1);
+  EXPECT_EQ(PlayingFile(), second);
+  EXPECT_EQ(Volume(), -10000);  // muted, read before the track
+
+  WriteMuteSound(0);
+  WriteSoundVolume(100);
+  runner.OnMediaEvent(1);  // the end of the list wraps to the first track
+  EXPECT_EQ(PlayingFile(), first);
+  EXPECT_EQ(Volume(), 0);
+  EXPECT_EQ(runner.NextTrack(), 1u);
 }
 
 }  // namespace

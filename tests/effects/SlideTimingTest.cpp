@@ -49,10 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FadeValue, NotANumberClockGivesClear) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const float f = FadeValue(MakeSlideTimes(2, 3, 4), nan);
-  EXPECT_FALSE(std::isnan(f));
-  EXPECT_GE(f, 0.0f);
-  EXPECT_LE(f, 1.0f);
+  for (const SlideTimes& times : {MakeSlideTimes(2, 3, 4), MakeSlideTimes(0, 0, 0), MakeSlideTimes(0, 5, 3)})
+    EXPECT_EQ(FadeValue(times, nan), 0.0f);
 }
 
 TEST(SlideTimes, StoredNegativeReadsAsUnsigned) {

@@ -20,6 +20,8 @@
 
 namespace {
 
+using lvfx::BoundTexture;
+using lvfx::RenderTargetIsBackBuffer;
 using lvtest::PixelNear;
 
 constexpr uint32_t kRed = 0xffff0000, kBlue = 0xff0000ff, kYellow = 0xffffff00, kWhite = 0xffffffff,
@@ -75,23 +77,6 @@ lvtest::Pixels ReadTexture(IDirect3DDevice9* device, IDirect3DTexture9* texture)
   if (sys) sys->Release();
   level->Release();
   return out;
-}
-
-bool RenderTargetIsBackBuffer(IDirect3DDevice9* device) {
-  IDirect3DSurface9 *target = nullptr, *back = nullptr;
-  device->GetRenderTarget(0, &target);
-  device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
-  const bool same = target && target == back;
-  if (target) target->Release();
-  if (back) back->Release();
-  return same;
-}
-
-IDirect3DBaseTexture9* BoundTexture(IDirect3DDevice9* device, DWORD stage) {
-  IDirect3DBaseTexture9* t = nullptr;
-  device->GetTexture(stage, &t);
-  if (t) t->Release();  // only compared, never used
-  return t;
 }
 
 class Underwater : public lvtest::DeviceTest {
@@ -383,36 +368,14 @@ TEST_F(Underwater, BumpTextureHoldsSeamlessDiagonalBands) {
 }
 
 TEST_F(Underwater, DefaultSceneSlideOfThisKindIsNotBlack) {
-  HMODULE saver = LoadLibraryExW(lvtest::SaverPath().c_str(), nullptr,
-                                 LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  ASSERT_NE(saver, nullptr) << "build Lumenvale.scr first";
-  std::vector<uint8_t> scene;
-  if (HRSRC res = FindResourceW(saver, MAKEINTRESOURCEW(107), L"DDS")) {
-    const uint8_t* p = static_cast<const uint8_t*>(LockResource(LoadResource(saver, res)));
-    if (p) scene.assign(p, p + SizeofResource(saver, res));
-  }
-  FreeLibrary(saver);
-  ASSERT_FALSE(scene.empty());
-
+  const std::vector<uint8_t> scene = lvfx::DefaultSceneBytes();
+  ASSERT_FALSE(scene.empty()) << "build Lumenvale.scr first";
   lvfx::UseTestSettings(false);
   lvfx::StartOn(runner, scene, 0.0f);
-  const SceneDocument& doc = runner.Document();
-  uint32_t index = doc.slideCount;
-  for (uint32_t k = 0; k < doc.slideCount && index == doc.slideCount; ++k)
-    if (doc.slides[k].effectKind == 1) index = k;
-  ASSERT_LT(index, doc.slideCount) << "no underwater slide in the default scene";
-  // Each update past a slide's end moves on by one slide.
-  float now = 0;
-  while (runner.SlideIndex() != index) {
-    const Slide& s = doc.slides[runner.SlideIndex()];
-    const lv::SlideTimes times = lv::MakeSlideTimes(s.fadeInSeconds, s.displaySeconds, s.fadeOutSeconds);
-    now = runner.SlideStart() + times.fadeIn + times.display + times.fadeOut + 0.01f;
-    runner.Update(now);
-  }
-  const Slide& s = doc.slides[index];
-  const lv::SlideTimes times = lv::MakeSlideTimes(s.fadeInSeconds, s.displaySeconds, s.fadeOutSeconds);
+  const float middle = lvfx::PlayToSlideOfKind(runner, 1);
+  ASSERT_GE(middle, 0.0f) << "no underwater slide in the default scene";
   ASSERT_NE(Aqua(), nullptr);
-  const lvtest::Pixels f = DrawAt(runner.SlideStart() + times.fadeIn + 0.5f * times.display);
+  const lvtest::Pixels f = DrawAt(middle);
   EXPECT_GT(MeanLuminance(f), 10.0) << lvtest::SaveFrameForFailure(f, "scene");
 }
 

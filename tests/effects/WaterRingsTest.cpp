@@ -269,35 +269,13 @@ TEST_F(WaterRingsDraw, NoTimedDropsWithoutDropsPerMinute) {
   EXPECT_EQ(script.DrawCount(), 0);
 }
 
-std::vector<uint8_t> DefaultSceneBytes() {
-  std::vector<uint8_t> bytes;
-  HMODULE module =
-      LoadLibraryExW(lvtest::SaverPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  if (!module) return bytes;
-  if (HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(107), L"DDS")) {
-    const uint8_t* p = static_cast<const uint8_t*>(LockResource(LoadResource(module, res)));
-    if (p) bytes.assign(p, p + SizeofResource(module, res));
-  }
-  FreeLibrary(module);
-  return bytes;
-}
-
 TEST_F(WaterRingsDraw, DefaultSceneRingsSlideThroughTheRunnerIsNotBlack) {
-  const std::vector<uint8_t> scene = DefaultSceneBytes();
+  const std::vector<uint8_t> scene = lvfx::DefaultSceneBytes();
   ASSERT_FALSE(scene.empty()) << "build Lumenvale.scr first";
   lvfx::UseTestSettings(false);
-  runner.StartWith(0, [&](SceneDocument& d) { LoadSceneDocumentFrom(scene.data(), scene.size(), d); });
-  const SceneDocument& doc = runner.Document();
-  uint32_t k = 0;
-  while (k < doc.slideCount && doc.slides[k].effectKind != 4) ++k;
-  ASSERT_LT(k, doc.slideCount) << "no rings slide";
-  float now = 0;
-  while (runner.SlideIndex() != k && now < 1000) runner.Update(now += 0.25f);
-  const Slide& slide = doc.slides[k];
-  const lv::SlideTimes times = lv::MakeSlideTimes(slide.fadeInSeconds, slide.displaySeconds, slide.fadeOutSeconds);
-  const float middle = runner.SlideStart() + times.fadeIn + 0.5f * times.display;
-  while (now < middle) runner.Update(now += 0.25f);
-  ASSERT_EQ(runner.SlideIndex(), k);
+  lvfx::StartOn(runner, scene, 0.0f);
+  const float now = lvfx::PlayToSlideOfKind(runner, 4);
+  ASSERT_GE(now, 0.0f) << "no rings slide";
   ASSERT_NE(Rings(), nullptr);
   const lvtest::Pixels f = DrawAt(now + 0.016f, kBlack);
   float rgb[3];

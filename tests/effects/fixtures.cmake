@@ -25,3 +25,17 @@ if(TARGET lv_tests_effects)
     OBJECT_DEPENDS "${lv_fxfix_flames}"
     INCLUDE_DIRECTORIES "${lv_fxfix_gen}")
 endif()
+
+# The lake's ripple picture ("DDS" 2) in the test executable itself.
+if(TARGET lv_tests_effects)
+  set(lv_fxfix_lake_rc ${CMAKE_CURRENT_LIST_DIR}/fixtures/lake-ripples.rc)
+  target_sources(lv_tests_effects PRIVATE ${lv_fxfix_lake_rc})
+  set_source_files_properties(${lv_fxfix_lake_rc} PROPERTIES
+    OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/resources/pictures/lake-ripples.tga"
+    INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/resources/pictures")
+endif()
+
+# The meshes of the document fixtures (quad.x) are read by the array draw tests.
+if(TARGET lv_tests_effects AND TARGET lv_document_fixtures)
+  add_dependencies(lv_tests_effects lv_document_fixtures)
+endif()

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "document/DocResManager.h"
@@ -126,6 +128,7 @@ TEST(ParticleTest, InitDrawsOneScaleAndSizesByAspect) {
 
 TEST(AnimatedTextureTest, AdvancesAtMostOneFramePerCall) {
   AnimatedTexture<SpriteMesh> a;
+  a.textures = {nullptr, nullptr};  // failed loads still count as frames
   a.AdvanceFrame(100.0f);  // no frame times: nothing
   EXPECT_EQ(a.frameIndex, 0u);
   a.frameTimes = {0.5f, 0.5f};
@@ -138,10 +141,37 @@ TEST(AnimatedTextureTest, AdvancesAtMostOneFramePerCall) {
   EXPECT_EQ(a.frameIndex, 0u);
   a.AdvanceFrame(100.2f);
   EXPECT_EQ(a.frameIndex, 0u);
-  // More frame times than textures: the frame to draw is none, never past the list.
-  a.frameTimes = {0.1f, 0.1f, 0.1f};
+}
+
+TEST(AnimatedTextureTest, IndexWrapsToTheFramesThatHaveATexture) {
+  struct Case {
+    size_t textures;
+    std::vector<float> times;
+    std::vector<uint32_t> indices;  // after each of six steps
+  } cases[] = {
+      {2, {0.1f, 0.1f, 0.1f}, {1, 0, 1, 0, 1, 0}},  // more times than textures
+      {3, {0.1f, 0.1f}, {1, 0, 1, 0, 1, 0}},        // more textures than times
+      {3, {0.1f, 0.1f, 0.1f}, {1, 2, 0, 1, 2, 0}},
+      {0, {0.1f, 0.1f}, {0, 0, 0, 0, 0, 0}},  // nothing to draw: no step
+  };
+  for (const Case& c : cases) {
+    AnimatedTexture<SpriteMesh> a;
+    a.textures.assign(c.textures, nullptr);
+    a.frameTimes = c.times;
+    std::vector<uint32_t> seen;
+    for (int step = 1; step <= 6; ++step) {
+      a.AdvanceFrame(static_cast<float>(step));
+      seen.push_back(a.frameIndex);
+    }
+    EXPECT_EQ(seen, c.indices) << c.textures << " textures, " << c.times.size() << " times";
+  }
+  // An index left past the textures starts again at the first frame.
+  AnimatedTexture<SpriteMesh> a;
+  a.textures = {nullptr, nullptr};
+  a.frameTimes = {5.0f, 5.0f, 5.0f};
   a.frameIndex = 2;
-  EXPECT_EQ(a.CurrentTexture(), nullptr);
+  a.AdvanceFrame(1.0f);
+  EXPECT_EQ(a.frameIndex, 0u);
 }
 
 TEST(SpriteArrayTest, NewParticleDrawOrderScaleSignKind) {
@@ -440,6 +470,41 @@ TEST_F(SpriteDeviceTest, CreateObjectResolvesVersionOnePictures) {
   EXPECT_EQ(static_cast<ZQ_SpriteArrayObj*>(again.get())->textures.size(), 2u);
 }
 
+// Two pictures and three frame times: every frame drawn shows one of the two pictures,
+// never the untextured white of a frame past the last texture.
+TEST_F(SpriteDeviceTest, MoreFrameTimesThanTexturesDrawsNoUntexturedFrame) {
+  table_.reset(new ZQ_DocResManager());
+  CurrentDocResManager = table_.get();
+  PlacedSprite d;
+  d.imageKey = table_->KeyForTextureRefs(
+      {EmbeddedPicture(L"red.png", 0xFFFF0000u), EmbeddedPicture(L"green.png", 0xFF00FF00u)}, {0.1f, 0.1f, 0.1f});
+  d.count.value = 1;
+  d.size.value = 64;
+  d.placeX = 128, d.placeY = 128;
+  ZQ_SpriteArrayObj o(d.Clone());
+  ASSERT_EQ(o.textures.size(), 2u);
+  ASSERT_EQ(o.frameTimes.size(), 3u);
+  PlainSpriteRender renderer;
+  int reds = 0, greens = 0;
+  for (int frame = 1; frame <= 8; ++frame) {
+    o.Update(0.15f * static_cast<float>(frame));  // more than one frame time per update
+    EXPECT_LT(o.frameIndex, 2u) << "frame " << frame;
+    dev()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    dev()->BeginScene();
+    o.Render(renderer);
+    dev()->EndScene();
+    const lvtest::Pixels f = Frame();
+    const uint32_t centre = f.At(128, 128);
+    reds += lvtest::RgbNear(centre, 0xFF0000, 24);
+    greens += lvtest::RgbNear(centre, 0x00FF00, 24);
+    EXPECT_TRUE(lvtest::RgbNear(centre, 0xFF0000, 24) || lvtest::RgbNear(centre, 0x00FF00, 24))
+        << "frame " << frame << " index " << o.frameIndex << "; saved as "
+        << lvtest::SaveFrameForFailure(f, "frame" + std::to_string(frame));
+  }
+  EXPECT_EQ(reds, 4);
+  EXPECT_EQ(greens, 4);
+}
+
 TEST_F(SpriteDeviceTest, OverlayAndEmptySets) {
   table_.reset(new ZQ_DocResManager());
   CurrentDocResManager = table_.get();
@@ -519,6 +584,109 @@ TEST_F(SpriteDeviceTest, StripAspectAndHalfSizes) {
   EXPECT_EQ(p.aspect, 2.0f);
   EXPECT_EQ(p.halfWidth, 16.0f);
   EXPECT_EQ(p.halfHeight, 32.0f);
+}
+
+// Update as a whole on three sprites of a two-frame strip with two frame times.
+class UpdateOrderSprite : public PlacedSprite {
+ public:
+  ZQ_BaseSpriteProp* Clone() override { return new UpdateOrderSprite(*this); }
+  void UpdateParticle(Particle& p) override {
+    PlacedSprite::UpdateParticle(p);
+    clocksSeen.push_back(clock);
+    p.position.y += 1.0f;  // a move the vertices must show
+  }
+  std::vector<float> clocksSeen;
+};
+
+class SpriteUpdateTest : public SpriteDeviceTest {
+ protected:
+  void SetUp() override {
+    SpriteDeviceTest::SetUp();
+    table_.reset(new ZQ_DocResManager());
+    CurrentDocResManager = table_.get();
+    UpdateOrderSprite d;
+    d.imageKey = table_->KeyForTextureRefs(
+        {EmbeddedPicture(L"strip-a.png", 0xFFFF0000u), EmbeddedPicture(L"strip-b.png", 0xFF00FF00u)}, {0.1f, 0.1f});
+    d.count.value = 3;
+    d.size.value = 20;
+    d.color.value = 0x00FF8040;
+    d.stripEnabled = true;
+    d.stripFrames = 2;
+    d.stripRate = 10.0f;  // a strip frame every 0.1 s of clock time
+    object_.reset(new ZQ_SpriteArrayObj(d.Clone()));
+  }
+  void TearDown() override {
+    object_.reset();
+    SpriteDeviceTest::TearDown();
+  }
+  UpdateOrderSprite& Kind() { return *static_cast<UpdateOrderSprite*>(object_->description); }
+  std::vector<DX_V::PCT> Vertices() {
+    std::vector<DX_V::PCT> v(object_->vertexCount);
+    void* p = nullptr;
+    if (SUCCEEDED(object_->vertexBuffer->Lock(0, 0, &p, D3DLOCK_READONLY))) {
+      std::memcpy(v.data(), p, v.size() * sizeof(DX_V::PCT));
+      object_->vertexBuffer->Unlock();
+    }
+    return v;
+  }
+  std::unique_ptr<ZQ_SpriteArrayObj> object_;
+};
+
+TEST_F(SpriteUpdateTest, WritesEveryQuadWithTheStripRangeOfTheFrame) {
+  ASSERT_EQ(object_->vertexCount, 12u);
+  ASSERT_EQ(object_->particles.size(), 3u);
+  object_->Update(0.15f);
+  UpdateOrderSprite& d = Kind();
+  // The clock steps first: every particle update already sees it.
+  EXPECT_FLOAT_EQ(d.clock, 0.15f);
+  ASSERT_EQ(d.clocksSeen.size(), 3u);
+  for (float c : d.clocksSeen) EXPECT_FLOAT_EQ(c, 0.15f);
+  // The first sprite steps the strip; the two after it see no time passed and share its range.
+  EXPECT_EQ(object_->stripFrame, 1u);
+  EXPECT_FLOAT_EQ(object_->stripSwitchTime, 0.15f);
+  // The picture's frame steps last, by the stepped clock.
+  EXPECT_EQ(object_->frameIndex, 1u);
+  EXPECT_FLOAT_EQ(object_->frameSwitchTime, 0.15f);
+
+  const std::vector<DX_V::PCT> v = Vertices();
+  for (unsigned i = 0; i < 3; ++i) {
+    const Particle& p = object_->particles[i];
+    EXPECT_EQ(p.halfWidth, 5.0f);  // 10 by the strip's aspect of 2
+    EXPECT_EQ(p.halfHeight, 10.0f);
+    const float x = 100.0f + 40.0f * static_cast<float>(i), y = 101.0f;
+    const float xy[4][2] = {{x - 5, y + 10}, {x - 5, y - 10}, {x + 5, y + 10}, {x + 5, y - 10}};
+    const float u[4] = {0.5f, 0.5f, 1.0f, 1.0f};
+    for (unsigned k = 0; k < 4; ++k) {
+      const DX_V::PCT& q = v[4 * i + k];
+      EXPECT_EQ(q.x, xy[k][0]) << "sprite " << i << " corner " << k;
+      EXPECT_EQ(q.y, xy[k][1]) << "sprite " << i << " corner " << k;
+      EXPECT_EQ(q.diffuse, 0xFF4080FFu) << "sprite " << i;
+      EXPECT_EQ(q.u, u[k]) << "sprite " << i << " corner " << k;
+    }
+  }
+
+  // Another 0.15 s: the strip wraps to its first frame, the picture to its first texture.
+  object_->Update(0.3f);
+  EXPECT_EQ(object_->stripFrame, 0u);
+  EXPECT_EQ(object_->frameIndex, 0u);
+  EXPECT_EQ(Vertices()[8].u, 0.0f);
+  EXPECT_EQ(Vertices()[11].u, 0.5f);
+}
+
+TEST_F(SpriteUpdateTest, AVertexCountOtherThanTheSpriteCountChangesNothing) {
+  object_->Update(0.15f);
+  const std::vector<DX_V::PCT> before = Vertices();
+  UpdateOrderSprite& d = Kind();
+  d.count.value = 2;  // stored without a notice: the buffers still hold three sprites
+  object_->Update(0.3f);
+  EXPECT_FLOAT_EQ(d.clock, 0.15f);
+  EXPECT_FLOAT_EQ(d.lastTime, 0.15f);
+  EXPECT_EQ(d.updates, 3);
+  EXPECT_EQ(object_->stripFrame, 1u);
+  EXPECT_EQ(object_->frameIndex, 1u);
+  const std::vector<DX_V::PCT> after = Vertices();
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(0, std::memcmp(after.data(), before.data(), after.size() * sizeof(DX_V::PCT)));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "shell/ScreensaverShell.h"
 #include "support/DeviceFixture.h"
 
@@ -84,6 +86,34 @@ TEST(CommandLine, MemberSetsParentWindow) {
   EXPECT_EQ(static_cast<UINT_PTR>(4000000000u), reinterpret_cast<UINT_PTR>(shell.parentWindow));
   EXPECT_EQ(kModeFullScreen, shell.ParseCommandLine(L"x.scr /s"));
   EXPECT_EQ(nullptr, shell.parentWindow);
+}
+
+TEST(PreviewHost, OnlyARealWindowHoldsThePreview) {
+  HWND real = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(nullptr, real);
+  HWND gone = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr, nullptr, nullptr);
+  DestroyWindow(gone);
+  EXPECT_TRUE(IsPreviewHost(real));
+  EXPECT_FALSE(IsPreviewHost(nullptr));
+  EXPECT_FALSE(IsPreviewHost(gone));
+  EXPECT_FALSE(IsPreviewHost(GetDesktopWindow()));
+  EXPECT_FALSE(IsPreviewHost(HWND_MESSAGE));
+  DestroyWindow(real);
+}
+
+// The parsed number of the desktop or of the message-only parent makes no window.
+TEST(PreviewHost, DesktopAndMessageParentMakeNoWindow) {
+  const std::wstring desktop = std::to_wstring(reinterpret_cast<UINT_PTR>(GetDesktopWindow()));
+  for (const std::wstring& number : {desktop, std::wstring(L"4294967293")}) {
+    CScreensaverShell shell;
+    shell.instance = GetModuleHandleW(nullptr);
+    shell.mode = shell.ParseCommandLine((L"x.scr /p " + number).c_str());
+    ASSERT_EQ(kModePreview, shell.mode);
+    shell.EnumerateMonitors();
+    EXPECT_EQ(E_FAIL, shell.CreateSaverWindows()) << lvtest::Narrow(number.c_str());
+    EXPECT_EQ(nullptr, shell.firstSaverWindow);
+    EXPECT_EQ(S_OK, shell.RunSaverLoop());  // ends at once
+  }
 }
 
 }  // namespace

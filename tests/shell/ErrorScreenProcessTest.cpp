@@ -162,21 +162,6 @@ bool ReplaceSceneDocument(const std::wstring& exe, const std::vector<uint8_t>& b
   return EndUpdateResourceW(update, FALSE) != 0;
 }
 
-std::vector<uint8_t> SceneDocumentOf(const std::wstring& exe) {
-  std::vector<uint8_t> bytes;
-  HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  if (!module) return bytes;
-  if (HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(107), L"DDS")) {
-    const DWORD size = SizeofResource(module, res);
-    if (HGLOBAL data = LoadResource(module, res)) {
-      const uint8_t* p = static_cast<const uint8_t*>(LockResource(data));
-      if (p) bytes.assign(p, p + size);
-    }
-  }
-  FreeLibrary(module);
-  return bytes;
-}
-
 // Runs the saver's test window and reads its screen: a box with exactly this text, moving.
 void ExpectMovingBox(const std::wstring& exe, const wchar_t* text) {
   lvtest::SaverProcess saver;
@@ -249,14 +234,14 @@ TEST(ErrorScreenProcessTest, SettingsModeWithoutUsableDeviceShowsTheMessageBox) 
 }
 
 TEST(ErrorScreenProcessTest, DamagedDocumentShowsTheMediaErrorInAMovingBox) {
-  const std::vector<uint8_t> scene = SceneDocumentOf(lvtest::SaverPath());
+  const std::vector<uint8_t> scene = lvtest::SceneDocumentOf(lvtest::SaverPath());
   ASSERT_GT(scene.size(), 1000u) << "the built saver carries no scene document";
   const std::wstring exe = CopySaver(L"LvDamaged.scr");
   ASSERT_FALSE(exe.empty());
   // Cut off in the middle of the first background picture.
   const std::vector<uint8_t> damaged(scene.begin(), scene.begin() + 4000);
   ASSERT_TRUE(ReplaceSceneDocument(exe, damaged));
-  ASSERT_EQ(damaged.size(), SceneDocumentOf(exe).size());
+  ASSERT_EQ(damaged.size(), lvtest::SceneDocumentOf(exe).size());
 
   ExpectMovingBox(exe, L"Could not load required media.");
 }

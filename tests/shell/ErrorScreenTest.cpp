@@ -345,12 +345,42 @@ TEST(ErrorStepTest, PreviewBoxIsTheWholeWindowAndStaysStill) {
 }
 
 TEST(ErrorPaintTest, NoRecordPaintsNothing) {
+  HWND window = MakeWindow(64, 48);
+  ASSERT_NE(nullptr, window);
   CScreensaverShell shell;
-  shell.monitorCount = 0;
-  HDC dc = CreateCompatibleDC(nullptr);
-  // Nothing to find; must not touch the device context or crash.
-  PaintErrorBox(shell, nullptr, dc);
+  wcscpy(shell.errorText, L"Could not load required media.");
+  // One record of another window: none is found for this one.
+  shell.monitorCount = 1;
+  shell.monitors[0].window = reinterpret_cast<HWND>(0x4321);
+  shell.monitors[0].rect = {5000, 5000, 5100, 5100};
+  StartErrorBox(shell.monitors[0], RECT{0, 0, 100, 100}, false);
+
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = 64;
+  bi.bmiHeader.biHeight = -48;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ReleaseDC(nullptr, screen);
+  ASSERT_NE(nullptr, bitmap);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all = {0, 0, 64, 48};
+  HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+  FillRect(dc, &all, grey);
+  DeleteObject(grey);
+  PaintErrorBox(shell, window, dc);
+  GdiFlush();
+  int changed = 0;
+  for (int i = 0; i < 64 * 48; ++i) changed += (static_cast<const uint32_t*>(bits)[i] & 0xFFFFFF) != 0x808080u;
+  EXPECT_EQ(0, changed) << "pixels painted without a record";
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
   DeleteDC(dc);
+  DestroyWindow(window);
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ struct Ending {
 
 const Ending kEndings[] = {
     {"key", WM_KEYDOWN, 'A'},
+    {"alt", WM_SYSKEYDOWN, VK_MENU},
+    {"f10", WM_SYSKEYDOWN, VK_F10},
+    {"alt with a letter", WM_SYSKEYDOWN, 'X'},
     {"left button", WM_LBUTTONDOWN, 0},
     {"right button", WM_RBUTTONDOWN, 0},
     {"middle button", WM_MBUTTONDOWN, 0},
@@ -155,24 +158,100 @@ TEST_F(WindowMessageTest, SuspendIsIgnoredWithAPasswordEntry) {
 }
 
 TEST_F(WindowMessageTest, CursorHiddenInFullScreenOnly) {
-  shell_.mode = kModeFullScreen;
-  EXPECT_EQ(1, Send(WM_SETCURSOR, reinterpret_cast<WPARAM>(window_), HTCLIENT));
-  shell_.inPasswordDialog = true;
-  EXPECT_EQ(0, Send(WM_SETCURSOR, reinterpret_cast<WPARAM>(window_), HTCLIENT));
+  const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  const struct {
+    LONG mode;
+    bool inPrompt;
+    bool hidden;
+  } cases[] = {{kModeFullScreen, false, true}, {kModeFullScreen, true, false}, {kModeTest, false, false},
+               {kModePreview, false, false}};
+  for (const auto& c : cases) {
+    shell_.mode = c.mode;
+    shell_.inPasswordDialog = c.inPrompt;
+    SetCursor(arrow);
+    const LRESULT result = Send(WM_SETCURSOR, reinterpret_cast<WPARAM>(window_), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(c.hidden ? 1 : 0, result) << "mode " << c.mode << (c.inPrompt ? " in the prompt" : "");
+    if (c.hidden)
+      EXPECT_EQ(nullptr, GetCursor()) << "mode " << c.mode;
+    else
+      EXPECT_NE(nullptr, GetCursor()) << "mode " << c.mode << (c.inPrompt ? " in the prompt" : "");
+  }
+  shell_.inPasswordDialog = false;
+  SetCursor(arrow);
 }
 
-TEST_F(WindowMessageTest, EraseIsSkippedOnRenderUnitWindows) {
-  shell_.mode = kModeFullScreen;
-  HDC dc = GetDC(window_);
-  AdapterInfo* adapter = new AdapterInfo();
-  shell_.adapters[0] = adapter;
-  shell_.adapterCount = 1;
-  adapter->window = window_;
-  shell_.unitCount = 1;
-  shell_.units[0].adapterOrdinal = 0;
-  EXPECT_EQ(1, Send(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc)));
-  shell_.unitCount = 0;
-  ReleaseDC(window_, dc);
+// A window whose class erases with red, erased into a grey bitmap: grey stays where the
+// erase was skipped.
+class EraseTest : public WindowMessageTest {
+ protected:
+  void SetUp() override {
+    WindowMessageTest::SetUp();
+    static HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = red;
+    wc.lpszClassName = L"EraseTestWindow";
+    RegisterClassW(&wc);
+    unitWindow_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, wc.hInstance, nullptr);
+    otherWindow_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(nullptr, unitWindow_);
+    ASSERT_NE(nullptr, otherWindow_);
+    shell_.mode = kModeFullScreen;
+    shell_.adapters[0] = new AdapterInfo();
+    shell_.adapterCount = 1;
+    shell_.adapters[0]->window = unitWindow_;
+    shell_.unitCount = 1;
+    shell_.units[0].adapterOrdinal = 0;
+    dc_ = CreateCompatibleDC(nullptr);
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = 8;
+    bi.bmiHeader.biHeight = -8;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bitmap_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    ASSERT_NE(nullptr, bitmap_);
+    old_ = SelectObject(dc_, bitmap_);
+  }
+  void TearDown() override {
+    shell_.unitCount = 0;
+    SelectObject(dc_, old_);
+    DeleteObject(bitmap_);
+    DeleteDC(dc_);
+    DestroyWindow(unitWindow_);
+    DestroyWindow(otherWindow_);
+    WindowMessageTest::TearDown();
+  }
+  // The colour at the middle after the window's erase into the grey bitmap.
+  uint32_t EraseInto(HWND window) {
+    RECT all = {0, 0, 8, 8};
+    HBRUSH grey = CreateSolidBrush(RGB(128, 128, 128));
+    FillRect(dc_, &all, grey);
+    DeleteObject(grey);
+    shell_.HandleWindowMessage(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc_), 0);
+    GdiFlush();
+    return static_cast<const uint32_t*>(bits_)[4 * 8 + 4] & 0xFFFFFF;
+  }
+
+  HWND unitWindow_ = nullptr, otherWindow_ = nullptr;
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  void* bits_ = nullptr;
+};
+
+TEST_F(EraseTest, SkippedOnRenderUnitWindowsOnly) {
+  EXPECT_EQ(1, shell_.HandleWindowMessage(unitWindow_, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc_), 0));
+  EXPECT_EQ(0x808080u, EraseInto(unitWindow_)) << "a unit's window was erased";
+  EXPECT_EQ(0xFF0000u, EraseInto(otherWindow_)) << "another window was not erased";
+}
+
+TEST_F(EraseTest, UnitWindowsAreErasedDuringThePasswordPrompt) {
+  shell_.inPasswordDialog = true;
+  EXPECT_EQ(0xFF0000u, EraseInto(unitWindow_));
+  shell_.inPasswordDialog = false;
+  EXPECT_EQ(0x808080u, EraseInto(unitWindow_));
 }
 
 TEST_F(WindowMessageTest, PreviewTimerEndsTheStartUpWait) {

@@ -45,4 +45,53 @@ StoredObject SpriteObject(const std::u16string& className, int32_t version, cons
   return o;
 }
 
+// ---- 3D-in-2D arrays and the GUID form
+
+void WriteArrayFields(ByteWriter& out, const StoredArrayFields& f) {
+  out.ArchiveString(f.name);
+  out.U32(f.copyCount);
+  WriteTextureRef(out, f.meshSource);
+  WriteTextureRef(out, f.textureSource);
+  out.U32(f.copySize).U32(f.speed).U32(f.wobbleAmplitude).U32(f.wobbleRate).U32(f.spinRate);
+  out.U32(f.directionDegrees);
+}
+
+StoredObject ArrayObject(const StoredArrayFields& f, int32_t version, StoredConstructorSection base) {
+  if (base.name.empty()) base.name = f.name;
+  StoredObject o;
+  o.className = u"ZQ_3D_in_2D_array_Constructor";
+  o.version = version;
+  o.body = [f, base](ByteWriter& out) {
+    WriteArrayFields(out, f);
+    WriteConstructorSection(out, base);
+  };
+  return o;
+}
+
+const char16_t kLegacySpritesGuid[] = u"{5509875D-3719-4DBB-A559-FA6C15B68F53}";
+const char16_t kLegacyArrayGuid[] = u"{4C101BAB-92CE-412B-8DE2-A9536150F5F8}";
+const char16_t kWrappedSpritesGuid[] = u"{4575E08F-68C9-445F-B64B-13B19E5662F0}";
+
+void WriteLegacyArrayRecord(ByteWriter& out, const StoredArrayFields& f, int32_t recordVersion) {
+  out.I32(recordVersion);
+  WriteArrayFields(out, f);
+}
+
+StoredGuidEntry LegacyArrayEntry(const StoredArrayFields& f, int32_t recordVersion) {
+  return StoredGuidEntry{kLegacyArrayGuid,
+                         [f, recordVersion](ByteWriter& out) { WriteLegacyArrayRecord(out, f, recordVersion); }};
+}
+
+void WriteGuidObjectList(ByteWriter& out, const std::vector<StoredGuidEntry>& entries, int64_t count) {
+  out.Count(count < 0 ? static_cast<uint32_t>(entries.size()) : static_cast<uint32_t>(count));
+  for (const StoredGuidEntry& e : entries) {
+    out.CountedString(e.guid);
+    if (e.record) e.record(out);
+  }
+}
+
+std::function<void(ByteWriter&)> GuidObjectList(std::vector<StoredGuidEntry> entries, int64_t count) {
+  return [entries = std::move(entries), count](ByteWriter& out) { WriteGuidObjectList(out, entries, count); };
+}
+
 }  // namespace lvdoc

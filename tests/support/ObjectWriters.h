@@ -61,4 +61,44 @@ void WriteSpriteSection(ByteWriter& out, const StoredSpriteSection& s);
 StoredObject SpriteObject(const std::u16string& className, int32_t version, const StoredSpriteSection& s,
                           std::function<void(ByteWriter&)> ownFields = nullptr);
 
+// ---- 3D-in-2D arrays and the GUID form
+
+// The array's own fields, as the class-name entry and the legacy record store them.
+struct StoredArrayFields {
+  std::u16string name;
+  uint32_t copyCount = 0;
+  StoredTextureRef meshSource;
+  StoredTextureRef textureSource;
+  uint32_t copySize = 0;
+  uint32_t speed = 50;
+  uint32_t wobbleAmplitude = 0;
+  uint32_t wobbleRate = 0;
+  uint32_t spinRate = 100;
+  uint32_t directionDegrees = 0;
+};
+void WriteArrayFields(ByteWriter& out, const StoredArrayFields& f);
+
+// A class-name entry "ZQ_3D_in_2D_array_Constructor": the own fields, then the base section
+// (whose name, fields.name unless base.name is set, is the one the reader keeps).
+StoredObject ArrayObject(const StoredArrayFields& f, int32_t version = 1, StoredConstructorSection base = {});
+
+// The GUIDs that select a GUID-form entry's record.
+extern const char16_t kLegacySpritesGuid[];
+extern const char16_t kLegacyArrayGuid[];
+extern const char16_t kWrappedSpritesGuid[];
+
+// One GUID-form entry: a CountedString GUID, then its record.
+struct StoredGuidEntry {
+  std::u16string guid;
+  std::function<void(ByteWriter&)> record;
+};
+// The legacy 3D-in-2D record: int32 record version, then the array's own fields.
+void WriteLegacyArrayRecord(ByteWriter& out, const StoredArrayFields& f, int32_t recordVersion = 1);
+StoredGuidEntry LegacyArrayEntry(const StoredArrayFields& f, int32_t recordVersion = 1);
+
+// uint32 count (the number of entries unless count is given), then the entries.
+void WriteGuidObjectList(ByteWriter& out, const std::vector<StoredGuidEntry>& entries, int64_t count = -1);
+// For StoredSlide::objectList, with the slide's listKind 2.
+std::function<void(ByteWriter&)> GuidObjectList(std::vector<StoredGuidEntry> entries, int64_t count = -1);
+
 }  // namespace lvdoc

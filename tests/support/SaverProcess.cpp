@@ -84,6 +84,21 @@ std::wstring SaverPath() {
   return (slash == std::wstring::npos ? folder : folder.substr(0, slash)) + L"\\Lumenvale.scr";
 }
 
+std::vector<uint8_t> SceneDocumentOf(const std::wstring& exe) {
+  std::vector<uint8_t> bytes;
+  HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (!module) return bytes;
+  if (HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(107), L"DDS")) {
+    const DWORD size = SizeofResource(module, res);
+    if (HGLOBAL data = LoadResource(module, res)) {
+      const uint8_t* p = static_cast<const uint8_t*>(LockResource(data));
+      if (p) bytes.assign(p, p + size);
+    }
+  }
+  FreeLibrary(module);
+  return bytes;
+}
+
 std::wstring WindowClassName(HWND window) {
   wchar_t name[256] = {};
   GetClassNameW(window, name, 256);

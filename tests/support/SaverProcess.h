@@ -3,6 +3,7 @@
 // wait, a look at its windows and a kill that always happens.
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ bool LooksDrawn(const Pixels& frame);
 
 // <build>\Lumenvale.scr, beside the folder of the test executables.
 std::wstring SaverPath();
+
+// The scene document ("DDS" 107) a built saver carries; empty when it has none or cannot be read.
+std::vector<uint8_t> SceneDocumentOf(const std::wstring& exe = SaverPath());
 
 // The text of the class name of a window.
 std::wstring WindowClassName(HWND window);

@@ -91,6 +91,11 @@ TEST_F(FullScreenSaver, EndsOnAKey) {
   EXPECT_TRUE(EndsCleanly());
 }
 
+TEST_F(FullScreenSaver, EndsOnAltWithALetter) {
+  PostMessageW(window_, WM_SYSKEYDOWN, 'F', 0x20210001);
+  EXPECT_TRUE(EndsCleanly());
+}
+
 TEST_F(FullScreenSaver, EndsOnAMouseButton) {
   PostMessageW(window_, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
   EXPECT_TRUE(EndsCleanly());
@@ -282,12 +287,22 @@ TEST(SaverProcess, PreviewDeviceDrawsTheSceneIntoTheChild) {
 }
 
 TEST(SaverProcess, PreviewWithoutWindowNumberEndsAtOnce) {
-  for (const wchar_t* args : {L"/p", L"/p nowindow", L"/p 0"}) {
+  // The desktop and the message-only parent (4294967293) are no host either.
+  const std::wstring desktop = L"/p " + std::to_wstring(reinterpret_cast<UINT_PTR>(GetDesktopWindow()));
+  for (const std::wstring& args : {std::wstring(L"/p"), std::wstring(L"/p nowindow"), std::wstring(L"/p 0"), desktop,
+                                   std::wstring(L"/p 4294967293")}) {
     SaverProcess saver;
     ASSERT_TRUE(saver.Start(args));
+    bool sawWindow = false;
+    const bool ended = WaitUntil([&] {
+      if (!saver.TopWindows(kClass).empty()) sawWindow = true;
+      return !saver.Running();
+    }, kEndTimeout);
+    EXPECT_TRUE(ended) << lvtest::Narrow(args.c_str());
+    EXPECT_FALSE(sawWindow) << lvtest::Narrow(args.c_str());
     DWORD code = 1234;
-    EXPECT_TRUE(saver.WaitForExit(kEndTimeout, &code)) << lvtest::Narrow(args);
-    EXPECT_EQ(0u, code);
+    EXPECT_TRUE(saver.WaitForExit(0, &code));
+    EXPECT_EQ(0u, code) << lvtest::Narrow(args.c_str());
   }
 }
 

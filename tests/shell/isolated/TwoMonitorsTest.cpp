@@ -2,11 +2,17 @@
 
 #include <vector>
 
+#include "document/DocResManager.h"
 #include "document/ResourceManager.h"
 #include "document/SceneDocument.h"
+#include "effects/LightBase.h"
+#include "effects/MutableLight.h"
 #include "effects/ScreenRunner.h"
+#include "effects/SlideTiming.h"
+#include "objects/SpriteArray.h"
 #include "render/Device.h"
 #include "shell/SceneScreensaver.h"
+#include "shell/ErrorScreen.h"
 #include "shell/ScreensaverShell.h"
 #include "support/DeviceFixture.h"
 #include "support/SaverProcess.h"
@@ -173,6 +179,166 @@ TEST(TwoMonitors, EachUnitPlaysTheSceneOnItsOwnDevice) {
   EXPECT_FALSE(app.errorPending);
   app.StopSaver();
   EXPECT_EQ(0u, app.unitCount);
+  CloseWindows(app);
+}
+
+// The application on both screens: each record given the monitor Wine lists for it (the
+// second's mode reads 0 by 0), windows made and adapters enumerated.
+template <class App>
+void PrepareBothScreens(App& app) {
+  const std::vector<HMONITOR> system = SystemMonitors();
+  ASSERT_EQ(2u, system.size());
+  app.mode = kModeFullScreen;
+  app.instance = GetModuleHandleW(nullptr);
+  app.EnumerateMonitors();
+  ASSERT_EQ(2u, app.monitorCount);
+  for (UINT i = 0; i < 2; ++i) {
+    MONITORINFO info = {};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetMonitorInfoW(system[i], &info));
+    app.monitors[i].monitor = system[i];
+    app.monitors[i].rect = info.rcMonitor;
+  }
+  ASSERT_EQ(S_OK, app.CreateSaverWindows());
+  app.d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  ASSERT_NE(nullptr, app.d3d);
+  ASSERT_EQ(S_OK, app.EnumerateDevices());
+  ASSERT_EQ(2u, app.adapterCount);
+}
+
+// Refuses every device made on the second adapter and counts the restores.
+class RefusingSecondDevice : public CSceneScreensaver {
+ public:
+  HRESULT AcceptCreatedDevice(IDirect3DDevice9* created) override {
+    D3DDEVICE_CREATION_PARAMETERS p = {};
+    created->GetCreationParameters(&p);
+    if (p.AdapterOrdinal == 0) return S_OK;
+    ++refusals;
+    return E_FAIL;
+  }
+  HRESULT RestoreDeviceResources() override {
+    ++restores;
+    return CSceneScreensaver::RestoreDeviceResources();
+  }
+  int refusals = 0;
+  int restores = 0;
+};
+
+// The window colour inside the error box the window paints, at the box's centre.
+bool PaintsTheErrorBox(CScreensaverShell& shell, const MonitorInfo& record) {
+  const int w = record.rect.right - record.rect.left, h = record.rect.bottom - record.rect.top;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ReleaseDC(nullptr, screen);
+  if (!bitmap) {
+    DeleteDC(dc);
+    return false;
+  }
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  shell.PaintErrorMessage(record.window, dc);
+  GdiFlush();
+  const RECT box = ErrorBoxRect(record);
+  const int x = (box.left + box.right) / 2, y = box.top + 3;
+  const COLORREF c = GetSysColor(COLOR_WINDOW);
+  const uint32_t windowColour = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+  const bool inside = x >= 0 && x < w && y >= 0 && y < h && box.right > box.left;
+  const bool painted = inside && (static_cast<const uint32_t*>(bits)[y * w + x] & 0xFFFFFF) == windowColour;
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return painted;
+}
+
+TEST(TwoMonitors, ASecondDeviceRefusedIsTheDeviceErrorOnBothScreens) {
+  RefusingSecondDevice app;
+  PrepareBothScreens(app);
+  if (HasFatalFailure()) return;
+  app.StartClock();
+  ASSERT_EQ(S_OK, app.BuildRenderUnits());
+  EXPECT_GE(app.refusals, 1);
+  EXPECT_TRUE(app.errorPending);
+  EXPECT_EQ(kErrDeviceCreation, app.errorCode);
+  // The refused unit is gone; the other one was made but never restored.
+  ASSERT_EQ(1u, app.unitCount);
+  EXPECT_EQ(0u, app.units[0].adapterOrdinal);
+  EXPECT_FALSE(app.units[0].restored);
+  EXPECT_EQ(0, app.restores);
+  EXPECT_EQ(nullptr, app.Runner(0).Effect());
+  EXPECT_EQ(nullptr, app.Runner(1).Effect());
+
+  // The error screen lets the devices go and shows its box on both windows.
+  AnimateErrorBoxStep(app);
+  EXPECT_EQ(0u, app.unitCount);
+  EXPECT_NE(0, app.errorText[0]);
+  for (UINT m = 0; m < 2; ++m) {
+    ASSERT_NE(nullptr, app.monitors[m].window) << m;
+    EXPECT_GT(app.monitors[m].errorBoxWidth, 0.0f) << "monitor " << m;
+    EXPECT_TRUE(PaintsTheErrorBox(app, app.monitors[m])) << "monitor " << m;
+  }
+  app.StopSaver();
+  CloseWindows(app);
+}
+
+// Unit 1 loads its document after unit 0: a slide change on unit 0 then builds the new
+// slide with unit 0's device, cache and texture table.
+TEST(TwoMonitors, ASlideChangeOnTheFirstUnitUsesItsOwnDevice) {
+  CSceneScreensaver app;
+  PrepareBothScreens(app);
+  if (HasFatalFailure()) return;
+  app.StartClock();
+  ASSERT_EQ(S_OK, app.BuildRenderUnits());
+  ASSERT_FALSE(app.errorPending) << std::hex << app.errorCode;
+  ASSERT_EQ(2u, app.unitCount);
+  ScreenRunner& runner = app.Runner(0);
+  ASSERT_GE(runner.Document().slides.size(), 2u);
+  ZQ_DocResManager* table0 = runner.Document().textureTable.get();
+  ResourceManager* cache1 = app.Runner(1).Resources();
+  const size_t cache1Pictures = cache1->ProgramImageCount() + cache1->ModuleImageCount() + cache1->FilePictureCount();
+
+  IDirect3DDevice9* device0 = app.units[0].device;
+  auto belongsToUnit0 = [device0](IDirect3DTexture9* texture) {
+    IDirect3DDevice9* owner = nullptr;
+    texture->GetDevice(&owner);
+    if (owner) owner->Release();
+    return owner == device0;
+  };
+  // Slide by slide until a plain one, whose background the check can reach.
+  app.SwitchToRenderUnit(0);
+  EXPECT_EQ(table0, CurrentDocResManager);
+  bool plainSeen = false;
+  for (uint32_t next = 1; next < runner.Document().slides.size() && !plainSeen; ++next) {
+    const Slide& shown = runner.Document().slides[runner.SlideIndex()];
+    const lv::SlideTimes t = lv::MakeSlideTimes(shown.fadeInSeconds, shown.displaySeconds, shown.fadeOutSeconds);
+    app.time = runner.SlideStart() + t.fadeIn + t.display + t.fadeOut + 0.5f;
+    ASSERT_EQ(S_OK, app.DrawFrame());
+    ASSERT_EQ(next, runner.SlideIndex());
+    ASSERT_FALSE(app.errorPending) << std::hex << app.errorCode;
+    for (ZQ_ABObj* object : runner.Effect()->Objects()) {
+      auto* sprites = dynamic_cast<ZQ_SpriteArrayObj*>(object);
+      if (!sprites) continue;
+      for (IDirect3DTexture9* texture : sprites->textures) {
+        if (texture) {
+          EXPECT_TRUE(belongsToUnit0(texture)) << "slide " << next;
+        }
+      }
+    }
+    if (auto* plain = dynamic_cast<MutableNone*>(runner.Effect())) {
+      plainSeen = true;
+      ASSERT_NE(nullptr, plain->Effect()->background.texture);
+      EXPECT_TRUE(belongsToUnit0(plain->Effect()->background.texture)) << "slide " << next;
+    }
+  }
+  EXPECT_TRUE(plainSeen) << "no plain slide after the first";
+  EXPECT_EQ(cache1Pictures, cache1->ProgramImageCount() + cache1->ModuleImageCount() + cache1->FilePictureCount());
+  app.StopSaver();
   CloseWindows(app);
 }
 
