@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "audio/AudioFile.h"
+#include "audio/AudioPlayer.h"
 #include "document/SceneDocument.h"
 #include "effects/ScreenRunner.h"
 #include "shell/SceneScreensaver.h"
@@ -35,6 +37,22 @@ struct AfterReset {
 ULONG References(IDirect3DDevice9* device) {
   device->AddRef();
   return device->Release();
+}
+
+// The file the sound graph's source reads.
+std::wstring PlayingFile() {
+  std::wstring path;
+  IFileSourceFilter* file = nullptr;
+  if (!AudioGraph.source ||
+      FAILED(AudioGraph.source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file))))
+    return path;
+  LPOLESTR name = nullptr;
+  if (SUCCEEDED(file->GetCurFile(&name, nullptr)) && name) {
+    path = name;
+    CoTaskMemFree(name);
+  }
+  file->Release();
+  return path;
 }
 
 // What one DirectShow graph that played a track leaves behind after its last release, in
@@ -125,6 +143,8 @@ void HundredResets(UINT unitsWanted) {
   const size_t firstNextTrack = tracks > 1 ? 1 : 0;
 
   ASSERT_GT(tracks, 0u);
+  const std::wstring firstTrack = app->Runner(0).Document().audioFiles[0]->file.fileName;
+  ASSERT_EQ(firstTrack, PlayingFile());
   const GraphResidue residue = MeasureGraphResidue(app->Runner(0).Document().audioFiles[0]->file.fileName.c_str());
 
   AfterReset first, last;
@@ -148,6 +168,7 @@ void HundredResets(UINT unitsWanted) {
       EXPECT_EQ(0.0f, runner.SlideStart()) << "reset " << k << " unit " << u;
       EXPECT_EQ(firstNextTrack, runner.NextTrack()) << "reset " << k << " unit " << u;
     }
+    EXPECT_EQ(firstTrack, PlayingFile()) << "reset " << k;
     if (k == 0 || k == kResets - 1) {
       AfterReset& a = k == 0 ? first : last;
       for (UINT u = 0; u < unitsWanted; ++u) {
