@@ -1,7 +1,9 @@
 // Frame cost of each slide of the default scene against the plain mode drawing only that slide's
-// background, and the saver's start-up against a bare windowed Direct3D 9 program. Ratios of
-// medians, one run.
+// background, the frame of each slide change against that slide's ordinary frames (1920 x 1080
+// and 1280 x 720), and the saver's start-up against a bare windowed Direct3D 9 program. Ratios
+// of medians, one run.
 //   bench_StartupAndFrames.exe            (the saver Lumenvale.scr is found beside tests\)
+//   bench_StartupAndFrames.exe --startup  the start-up alone
 //   bench_StartupAndFrames.exe --bare     the bare program the start-up is compared with
 #include <windows.h>
 #include <d3d9.h>
@@ -148,6 +150,8 @@ int FrameRatios() {
     std::printf("%-6u %-10s %12.3f %16.3f %8.2f\n", k, lv::EffectModeName(mode), f, b, ratio);
     std::printf("slide %u %s frame / plain background: value %.2f bound %.1f\n", k, lv::EffectModeName(mode), ratio,
                 FrameBound(mode));
+    if (mode == lv::EffectMode::None)
+      std::printf("slide %u plain slide frame / plain background: value %.2f bound 1.2\n", k, ratio);
     now = m.endTime;
     // The ball also scrolls sideways, which copies the scene once more per frame.
     if (auto* ball = dynamic_cast<MutableGlassBall*>(runner.Effect())) {
@@ -159,6 +163,72 @@ int FrameRatios() {
       std::printf("slide %u MutableGlassBall scrolling frame / plain background: value %.2f bound 4.0\n", k, scrolling);
       now = s.endTime;
     }
+  }
+  runner.ReleaseAll();
+  return status;
+}
+
+// ---------------------------------------------------------------- slide changes
+
+double TimedFrame(IDirect3DDevice9* device, ScreenRunner& runner, float now) {
+  const double start = Now();
+  runner.Update(now);
+  MutableLight* effect = runner.Effect();
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  if (effect && SUCCEEDED(device->BeginScene())) {
+    effect->DrawBackground();
+    effect->DrawObjects();
+    effect->DrawBorders();
+    effect->DrawFadeQuad(runner.FadeQuad());
+    device->EndScene();
+  }
+  Present(device);
+  return Now() - start;
+}
+
+// The frame in which each slide begins against the ordinary frames of that slide. Before a
+// change the runner has had the ended slide's display time to prepare the next one: the
+// benchmark waits for that preparation instead of playing the whole slide in real time.
+int SlideChangeRatios(unsigned width, unsigned height, const std::vector<uint8_t>& scene) {
+  lvtest::TestDevice unit;
+  std::string why;
+  if (!unit.Create(width, height, &why)) {
+    std::printf("no device at %ux%u: %s\n", width, height, why.c_str());
+    return 1;
+  }
+  IDirect3DDevice9* device = unit.device();
+  ScreenRunner runner;
+  runner.StartWith(0, [&](SceneDocument& d) { LoadSceneDocumentFrom(scene.data(), scene.size(), d); });
+  const SceneDocument& doc = runner.Document();
+  std::printf("\nSlide-change frame at %u x %u against the median of the next 15 frames of the slide\n", width,
+              height);
+  std::printf("%-6s %-14s %12s %12s %8s\n", "slide", "mode", "change ms", "frame ms", "ratio");
+  float now = 0;
+  int status = 0;
+  for (uint32_t n = 0; n < doc.slideCount; ++n) {
+    const uint32_t from = runner.SlideIndex();
+    const Slide& ending = doc.slides[from];
+    const lv::SlideTimes t = lv::MakeSlideTimes(ending.fadeInSeconds, ending.displaySeconds, ending.fadeOutSeconds);
+    const float last = runner.SlideStart() + t.fadeIn + t.display + t.fadeOut;
+    // A few drawn frames first, so the device is busy as in a running show.
+    while (now + 0.25f <= last - 1.0f) runner.Update(now += 0.25f);
+    runner.WaitForPreparation();
+    for (int i = 0; i < 5 && now + 0.02f < last; ++i) TimedFrame(device, runner, now += 0.02f);
+    now = last + 0.01f;
+    const double change = TimedFrame(device, runner, now);
+    const uint32_t k = runner.SlideIndex();
+    if (k == from) {
+      std::printf("runner did not change slide at %.2f\n", now);
+      status = 1;
+      break;
+    }
+    std::vector<double> ordinary;
+    for (int i = 0; i < 15; ++i) ordinary.push_back(TimedFrame(device, runner, now += 0.02f));
+    const double f = Median(ordinary);
+    const double ratio = f > 0 ? change / f : 0.0;
+    const char* mode = lv::EffectModeName(lv::BuiltEffectModeForKind(doc.slides[k].effectKind));
+    std::printf("%-6u %-14s %12.3f %12.3f %8.2f\n", k, mode, change * 1000, f * 1000, ratio);
+    std::printf("slide change %ux%u slide %u %s: value %.2f bound 2\n", width, height, k, mode, ratio);
   }
   runner.ReleaseAll();
   return status;
@@ -233,8 +303,8 @@ int StartupRatio() {
   std::printf("\nStart-up to the first frame on the screen (medians of %zu and %zu runs)\n", saver.size(), bare.size());
   std::printf("  saver \"/t\" (its first frames fade in from black; the first one that is not black counts)\n");
   const double s = Median(saver) * 1000, b = Median(bare) * 1000;
-  std::printf("%-28s %10.1f ms\n%-28s %10.1f ms\n%-28s %10.2f\n", "Lumenvale.scr /t", s,
-              "bare windowed Direct3D 9", b, "ratio", b > 0 ? s / b : 0.0);
+  std::printf("%-28s %10.1f ms\n%-28s %10.1f ms\n", "Lumenvale.scr /t", s, "bare windowed Direct3D 9", b);
+  std::printf("start-up to the first visible frame / bare program: value %.2f bound 1.3\n", b > 0 ? s / b : 0.0);
   return saver.empty() || bare.empty() ? 1 : 0;
 }
 
@@ -299,7 +369,12 @@ int RunBare() {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--bare") == 0) return RunBare();
+  if (argc > 1 && std::strcmp(argv[1], "--startup") == 0) return StartupRatio();
   const int frames = FrameRatios();
+  int changes = 0;
+  const std::vector<uint8_t> scene = lvtest::SceneDocumentOf(SaverPath());
+  for (const auto& size : {std::make_pair(1920u, 1080u), std::make_pair(1280u, 720u)})
+    changes |= scene.empty() ? 1 : SlideChangeRatios(size.first, size.second, scene);
   const int startup = StartupRatio();
-  return frames || startup;
+  return frames || changes || startup;
 }

@@ -26,10 +26,17 @@ std::wstring ExecutableFolder() {
 }
 }  // namespace
 
+namespace {
+unsigned g_probes = 0;
+}  // namespace
+
+unsigned DataModuleProbeCount() { return g_probes; }
+
 HMODULE LoadDataModule(const std::wstring& name) {
   if (!IsBareModuleName(name)) return nullptr;
   const std::wstring folder = ExecutableFolder();
   if (folder.empty()) return nullptr;
+  ++g_probes;
   const std::wstring path = folder + name;
   return LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
 }

@@ -16,4 +16,7 @@ bool IsBareModuleName(const std::wstring& name);
 // FindResourceW and friends; free it with FreeLibrary.
 HMODULE LoadDataModule(const std::wstring& name);
 
+// How many times LoadDataModule has looked for a module file in this process (tests).
+unsigned DataModuleProbeCount();
+
 }  // namespace lv

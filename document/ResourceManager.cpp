@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "document/DataModule.h"
+#include "document/PicturePreparer.h"
 #include "render/Device.h"
 #include "render/SafeRelease.h"
 #include "render/SignedFormats.h"
@@ -236,6 +237,8 @@ void ResourceManager::GetTextureByFile(const TextureRef& ref, ResourceManager* c
 
 void ResourceManager::CreateTextureFromMemory(TextureInfo& out, const void* bytes, uint32_t size) {
   out.Reset();
+  // The same load, made ahead on the decoding thread and uploaded in an earlier frame.
+  if (bytes && size && CurrentDevice && TakeShelvedTexture(CurrentDevice, bytes, size, out)) return;
   IDirect3DTexture9* tex = nullptr;
   D3DXIMAGE_INFO info{};
   if (SUCCEEDED(CreateFromMemory(bytes, size, 1, D3DFMT_UNKNOWN, kFilterPoint, kFilterNone, &info, &tex)) && tex)
@@ -277,8 +280,12 @@ bool GetResourceModule(const std::wstring& name, ResourceManager* cache, HMODULE
     *out = found->second;
     return true;
   }
+  if (cache->absentModules_.count(name)) return false;
   HMODULE module = lv::LoadDataModule(name);
-  if (!module) return false;
+  if (!module) {
+    cache->absentModules_.insert(name);
+    return false;
+  }
   cache->modules_.emplace(name, module);
   *out = module;
   return true;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <utility>
@@ -115,13 +116,16 @@ class ResourceManager {
   std::map<std::pair<std::wstring, uint32_t>, TextureInfo> storedImages_;
   std::map<uint32_t, MeshResource> meshes_;
   std::map<std::wstring, HMODULE> modules_;
+  // Names that did not load: looked for once per cache, not at every slide build.
+  std::set<std::wstring> absentModules_;
 };
 
 // The cache in use: the current unit's, or a texture table's own while it is built.
 extern ResourceManager* CurrentResourceManager;
 
 // Module of a picture source, loaded once for its resources only (lv::LoadDataModule) and
-// kept loaded. A module that does not load is not remembered, so it is tried again.
+// kept loaded. A module that does not load is remembered as absent by this cache, so each
+// unit looks for it once.
 bool GetResourceModule(const std::wstring& name, ResourceManager* cache, HMODULE* out);
 
 // Mesh by the reference's resource id alone (module, bytes and vertex size are not part

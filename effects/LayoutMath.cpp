@@ -1,5 +1,6 @@
 #include "effects/LayoutMath.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -14,6 +15,20 @@ BarRects ComputeBarRects(float L, float T, float R, float B) {
   b.top = {0.0f, 0.0f, static_cast<float>(TruncToInt32(R - L)), static_cast<float>(TruncToInt32(T) + 1)};
   b.bottom = {b.top.x0, b.top.y0 + B, b.top.x1, b.top.y1 + B};
   return b;
+}
+
+namespace {
+// Pixel centres i + 0.5 with a <= i + 0.5 < b, clipped to [0, size).
+bool SpanCoversCentres(float a, float b, uint32_t size) {
+  if (!(a < b)) return false;
+  const double first = std::max(0.0, std::ceil(static_cast<double>(a) - 0.5));
+  const double end = std::min(static_cast<double>(size), std::ceil(static_cast<double>(b) - 0.5));
+  return first < end;
+}
+}  // namespace
+
+bool RectCoversPixels(const PixelRect& r, uint32_t width, uint32_t height) {
+  return SpanCoversCentres(r.x0, r.x1, width) && SpanCoversCentres(r.y0, r.y1, height);
 }
 
 LayoutSize EffectivePictureSize(uint32_t pictureWidth, uint32_t pictureHeight, uint32_t screenWidth,

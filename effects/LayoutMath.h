@@ -23,6 +23,10 @@ struct BarRects {
 // bottom ones start at its edge with the left or top bar's size.
 BarRects ComputeBarRects(float left, float top, float right, float bottom);
 
+// Whether a pre-transformed rectangle covers the centre of any pixel of a width x height
+// target (the rasteriser's top-left rule); one that does not cannot change a pixel.
+bool RectCoversPixels(const PixelRect& r, uint32_t width, uint32_t height);
+
 // The size a layout works with: a picture of zero width or height (none loaded) is laid
 // out as the screen itself, so no fitting or camera scale divides by zero.
 struct LayoutSize {

@@ -114,10 +114,17 @@ void ZQ_LightBase::PlaceBars(const ScreenQuad& picture, ColorQuad& left, ColorQu
                              ColorQuad& bottom) {
   const lv::BarRects bars =
       lv::ComputeBarRects(picture.corners[0].x, picture.corners[1].y, picture.corners[3].x, picture.corners[2].y);
-  WriteColorQuadPositions(RectQuad(bars.left), left);
-  WriteColorQuadPositions(RectQuad(bars.right), right);
-  WriteColorQuadPositions(RectQuad(bars.top), top);
-  WriteColorQuadPositions(RectQuad(bars.bottom), bottom);
+  D3DSURFACE_DESC desc = {};
+  GetBackBufferDesc(desc);
+  const struct {
+    const lv::PixelRect& rect;
+    ColorQuad& quad;
+  } placed[] = {{bars.left, left}, {bars.right, right}, {bars.top, top}, {bars.bottom, bottom}};
+  for (const auto& bar : placed) {
+    WriteColorQuadPositions(RectQuad(bar.rect), bar.quad);
+    // A bar beside or beyond the back buffer is not drawn at all.
+    if (bar.quad.vertexBuffer) bar.quad.primitiveCount = lv::RectCoversPixels(bar.rect, desc.Width, desc.Height) ? 2 : 0;
+  }
 }
 
 void ZQ_LightBase::SetDefaultStates() {
@@ -162,7 +169,9 @@ void ZQ_LightBase::DrawBar(ColorQuad& quad) {
   d->SetVertexShader(nullptr);
   d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
   d->SetStreamSource(0, quad.vertexBuffer, 0, sizeof(DX_V::ColorP));
-  d->DrawPrimitive(quad.primitiveType, 0, quad.primitiveCount);
+  // A quad that can change no pixel (a clear fade, a bar off the screen) holds no primitives;
+  // its states are set all the same, so what follows sees the same device.
+  if (quad.primitiveCount) d->DrawPrimitive(quad.primitiveType, 0, quad.primitiveCount);
   d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);

@@ -1,6 +1,7 @@
 #include "effects/ScreenRunner.h"
 
 #include "audio/AudioPlayer.h"
+#include "document/PicturePreparer.h"
 #include "document/SceneDocument.h"
 #include "effects/MutableLight.h"
 #include "effects/SlideTiming.h"
@@ -23,6 +24,8 @@ ScreenRunner::~ScreenRunner() {
 }
 
 void ScreenRunner::ReleaseScene() {
+  DropPreparation();
+  preparationDue_ = false;
   MutableLight* old = effect_;
   effect_ = nullptr;
   delete old;
@@ -61,12 +64,15 @@ void ScreenRunner::StartWith(float now, const DocumentLoader& load) {
 
   const bool hasSlides = !document_->slides.empty();
   BuildEffect(hasSlides ? &document_->slides[0] : nullptr);
+  DropPreparation();
+  preparationDue_ = true;
   slideStart_ = now;
   if (hasSlides) speedFactor_ = lv::SpeedFactorFromStored(document_->slides[0].speed);
 
   ScreenQuad backBuffer;
   MakeBackBufferQuad(backBuffer);
   SetColorQuad(*fadeQuad_, 0x00000000, backBuffer);
+  SetFadeAlpha(0);
 
   nextTrack_ = 0;
   PlayNextTrack();
@@ -93,6 +99,56 @@ bool ScreenRunner::SlideEndsBy(float now) const {
   return lv::SlideHasEnded(TimesOf(document_->slides[slideIndex_]), now - slideStart_);
 }
 
+void ScreenRunner::DropPreparation() {
+  if (PicturePreparer* preparer = PicturePreparer::IfMade()) preparer->Cancel(this);
+  DropShelvedTextures(this);
+}
+
+void ScreenRunner::PrepareSlideAfter(uint32_t index) {
+  // What was prepared for the slide that just began and not taken is dropped.
+  DropPreparation();
+  const uint32_t count = static_cast<uint32_t>(document_->slides.size());
+  if (count < 2 || !preparing_) return;
+  const Slide& next = document_->slides[lv::NextSlideIndex(index, count)];
+  std::vector<std::vector<uint8_t>> pictures;
+  auto add = [&pictures](const EmbeddedFile& f) {
+    if (f.data && f.size) pictures.emplace_back(f.data.get(), f.data.get() + f.size);
+  };
+  add(next.background);
+  for (const EmbeddedFile& f : next.files) add(f);
+  for (const EmbeddedFile& f : next.aquaFiles) add(f);
+  if (!pictures.empty()) PicturePreparer::Instance().Request(this, std::move(pictures), PicturePreparer::kBytesPerScreen);
+}
+
+void ScreenRunner::UploadPreparedPicture() {
+  if (!preparing_ || !CurrentDevice) return;
+  PreparedPicture picture;
+  // One picture per frame: an upload costs about a frame of its own.
+  PicturePreparer* preparer = PicturePreparer::IfMade();
+  if (preparer && preparer->TakeDone(this, picture)) Shelve(picture);
+}
+
+void ScreenRunner::Shelve(PreparedPicture& picture) {
+  IDirect3DTexture9* texture = ::UploadPreparedPicture(picture);
+  if (!texture) return;
+  TextureInfo info;
+  info.Set(picture.info, texture);
+  ShelvePreparedTexture(this, CurrentDevice, std::move(picture.source), info);
+}
+
+void ScreenRunner::WaitForPreparation() {
+  if (!preparing_ || !CurrentDevice) return;
+  if (preparationDue_) {
+    preparationDue_ = false;
+    PrepareSlideAfter(slideIndex_);
+  }
+  PicturePreparer* preparer = PicturePreparer::IfMade();
+  if (!preparer) return;
+  preparer->WaitIdle(this);
+  PreparedPicture picture;
+  while (preparer->TakeDone(this, picture)) Shelve(picture);
+}
+
 void ScreenRunner::Update(float now) {
   const uint32_t count = static_cast<uint32_t>(document_->slides.size());
   if (count > 1 && slideIndex_ < count) {
@@ -100,20 +156,49 @@ void ScreenRunner::Update(float now) {
     if (lv::SlideHasEnded(times, now - slideStart_)) {
       slideIndex_ = lv::NextSlideIndex(slideIndex_, count);
       BuildEffect(&document_->slides[slideIndex_]);
+      DropPreparation();
+      preparationDue_ = true;
       slideStart_ = now;
       speedFactor_ = lv::SpeedFactorFromStored(document_->slides[slideIndex_].speed);
     }
     // The frame of a change still fades with the ended slide's times.
-    const float f = lv::FadeValue(times, now - slideStart_);
-    SetQuadCornerAlphas(*fadeQuad_, f, f, f, f);
+    SetFadeValue(lv::FadeValue(times, now - slideStart_));
   }
   if (!effect_) return;
   effect_->UpdateObjects(now);
   effect_->Advance(lv::EffectTime(now, speedFactor_));
+  // The decoding starts a little after the change, so it never competes with the change's
+  // own frames.
+  if (preparationDue_ && now - slideStart_ >= kPreparationDelay) {
+    preparationDue_ = false;
+    PrepareSlideAfter(slideIndex_);
+  }
+  UploadPreparedPicture();
+}
+
+void ScreenRunner::SetFadeValue(float f) {
+  const uint8_t alpha = AlphaByte(f);
+  // The buffer is locked only when its alpha changes: during a slide's display time never.
+  if (alpha != fadeAlpha_) SetQuadCornerAlphas(*fadeQuad_, f, f, f, f);
+  SetFadeAlpha(alpha);
+}
+
+void ScreenRunner::SetFadeAlpha(uint8_t alpha) {
+  fadeAlpha_ = alpha;
+  // A clear fade quad changes no pixel, so it is not drawn.
+  if (fadeQuad_->vertexBuffer) fadeQuad_->primitiveCount = alpha ? 2 : 0;
 }
 
 void ScreenRunner::OnMediaEvent(long code) {
   if (code == 1) PlayNextTrack();
+}
+
+void ScreenRunner::PlayStartedTrack() {
+  const auto& tracks = document_->audioFiles;
+  if (tracks.empty()) return;
+  if (tracks[0]) PlayAudioFile(*tracks[0]);
+  ReadSoundSettings(&RunnerSoundSettings);
+  ApplyVolume(RunnerSoundSettings.mute != 0, RunnerSoundSettings.volume);
 }
 
 void ScreenRunner::PlayNextTrack() {

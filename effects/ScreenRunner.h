@@ -10,6 +10,7 @@
 #include "document/ResourceManager.h"
 
 class MutableLight;
+struct PreparedPicture;
 struct SceneDocument;
 struct Slide;
 template <class V> class ZQ_SimpleMesh;
@@ -51,8 +52,21 @@ class ScreenRunner {
   // The clock's origin moved forward by `by` seconds: the slide start moves back by as much.
   void MoveClockOrigin(float by) { slideStart_ -= by; }
 
+  // The next slide's pictures are decoded on the decoding thread while a slide plays and
+  // uploaded one per frame, so a slide change only takes them (on by default).
+  void SetPreparing(bool on) {
+    preparing_ = on;
+    if (!on) DropPreparation();
+  }
+  // Starts the preparation if it is still due, then waits until the next slide's pictures
+  // are decoded and uploaded (tests, benchmarks).
+  void WaitForPreparation();
+
   // Sound graph event: 1 (end of stream) plays the next track; others are ignored.
   void OnMediaEvent(long code);
+  // Plays again, with the stored volume, the track that Start played (the first one) and
+  // leaves the next track as it is: for a sound graph made after Start.
+  void PlayStartedTrack();
 
   // Deletes the effect, releases the document and destroys the cache, so nothing of
   // this runner keeps a released device alive. The next Start makes a new cache.
@@ -81,6 +95,12 @@ class ScreenRunner {
   void ReleaseScene();
   void BuildEffect(const Slide* slide);
   void PlayNextTrack();
+  void SetFadeValue(float f);
+  void PrepareSlideAfter(uint32_t index);
+  void UploadPreparedPicture();
+  void Shelve(PreparedPicture& picture);
+  void DropPreparation();
+  void SetFadeAlpha(uint8_t alpha);
 
   std::unique_ptr<ColorQuad> fadeQuad_;
   MutableLight* effect_ = nullptr;
@@ -93,4 +113,9 @@ class ScreenRunner {
   size_t nextTrack_ = 0;
   EffectFactory factory_;
   DocumentLoader loader_;
+  // The alpha byte the fade quad's corners hold.
+  uint8_t fadeAlpha_ = 0;
+  bool preparing_ = true;
+  bool preparationDue_ = false;
+  static constexpr float kPreparationDelay = 0.5f;
 };

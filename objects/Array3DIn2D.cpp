@@ -44,9 +44,9 @@ void ZQ_3D_in_2D_array_Constructor::WriteTo(ZQ_IOF_Virtual& stream) {
 
 ZQ_ABObj* ZQ_3D_in_2D_array_Constructor::CreateObject() {
   std::unique_ptr<ZQ_3D_in_2D_array_Constructor> copy(new ZQ_3D_in_2D_array_Constructor(*this));
-  ZQ_3D_in_2D_array* object = new ZQ_3D_in_2D_array(copy.get());
-  copy.release();
-  return object;
+  // The object owns the copy from its first member on, also when its constructor throws; the
+  // allocation comes before the argument (C++17), so a failed allocation leaves it here.
+  return new ZQ_3D_in_2D_array(copy.release());
 }
 
 void ZQ_3D_in_2D_array_Constructor::ReadFields(ZQ_IOF_Virtual& stream) {

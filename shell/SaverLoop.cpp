@@ -16,7 +16,7 @@ struct FrameClock {
   double previousSeconds = 0;
   // The reading at the start of the loop (0 but in tests).
   double offset = 0;
-  double (*script)() = nullptr;
+  CScreensaverShell::ClockSource script = nullptr;
 };
 FrameClock g_clock;
 
@@ -37,7 +37,7 @@ double SecondsSource() { return g_clock.script ? g_clock.script() : MillisecondS
 
 }  // namespace
 
-void CScreensaverShell::SetClockSource(double (*seconds)()) { g_clock.script = seconds; }
+void CScreensaverShell::SetClockSource(ClockSource seconds) { g_clock.script = seconds; }
 
 void CScreensaverShell::StartClock(double startSeconds) {
   ProbeClock();
@@ -119,6 +119,7 @@ HRESULT CScreensaverShell::RunSaverLoop() {
     const HRESULT hr = InitializeScene();
     if (FAILED(hr)) return hr;
     BuildRenderUnits();
+    clockAwaitsFirstFrame = true;
   }
   if (mode == kModeFullScreen) SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, TRUE, nullptr, 0);
 
@@ -140,7 +141,14 @@ HRESULT CScreensaverShell::RunSaverLoop() {
 }
 
 HRESULT CScreensaverShell::StepFrame() {
-  ReadClock();
+  if (clockAwaitsFirstFrame) {
+    // The runners started at time 0; their first frame is drawn at time 0 too.
+    clockAwaitsFirstFrame = false;
+    StartClock(g_clock.offset);
+    for (RenderUnit& unit : units) unit.clockOrigin = clockSeconds;
+  } else {
+    ReadClock();
+  }
   UpdateFrame();
   for (UINT i = 0; i < unitCount; ++i) {
     SwitchToRenderUnit(i);
@@ -169,6 +177,10 @@ HRESULT CScreensaverShell::StepFrame() {
   for (UINT i = 0; i < unitCount; ++i) {
     SwitchToRenderUnit(i);
     if (units[i].device) units[i].device->Present(nullptr, nullptr, nullptr, nullptr);
+  }
+  if (soundAwaitsFirstFrame) {
+    soundAwaitsFirstFrame = false;
+    StartSound();
   }
   return S_OK;
 }

@@ -105,7 +105,8 @@ HRESULT CSceneScreensaver::AcceptDeviceCaps(const D3DCAPS9& caps, DWORD, D3DFORM
 }
 
 HRESULT CSceneScreensaver::RestoreDeviceResources() {
-  if ((mode == kModeFullScreen || mode == kModeTest) && !AudioGraphExists()) AudioInit(firstSaverWindow);
+  if ((mode == kModeFullScreen || mode == kModeTest) && !AudioGraphExists() && !soundAwaitsFirstFrame)
+    AudioInit(firstSaverWindow);
   if (currentRunner_) {
     try {
       // The show starts again: so does the unit's time, which stays small and fine.
@@ -167,6 +168,15 @@ HRESULT CSceneScreensaver::DestroyDeviceResources() {
     SetPendingError(kErrMediaNotLoaded);
   }
   return S_OK;
+}
+
+void CSceneScreensaver::StartSound() {
+  CScreensaverShell::StartSound();
+  // The runners started without a graph; the track the last of them started plays now.
+  try {
+    if (currentRunner_ && AudioGraphExists()) currentRunner_->PlayStartedTrack();
+  } catch (...) {
+  }
 }
 
 void CSceneScreensaver::HandleMediaEvent(LONG code) {

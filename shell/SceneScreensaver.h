@@ -24,6 +24,7 @@ class CSceneScreensaver : public CScreensaverShell {
   HRESULT ReleaseDeviceResources() override;
   HRESULT DestroyDeviceResources() override;
   void HandleMediaEvent(LONG code) override;
+  void StartSound() override;
 
   void SaveSettings();
   INT_PTR HandleSettingsMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

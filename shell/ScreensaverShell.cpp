@@ -206,8 +206,12 @@ HRESULT CScreensaverShell::Initialize(HINSTANCE instanceHandle) {
     return S_OK;
   }
   LoadSettings();
-  if (mode == kModeFullScreen || mode == kModeTest) AudioInit(firstSaverWindow);
+  soundAwaitsFirstFrame = mode == kModeFullScreen || mode == kModeTest;
   return S_OK;
+}
+
+void CScreensaverShell::StartSound() {
+  if (mode == kModeFullScreen || mode == kModeTest) AudioInit(firstSaverWindow);
 }
 
 HRESULT CScreensaverShell::CreateSaverWindows() {

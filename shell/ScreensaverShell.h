@@ -105,6 +105,9 @@ class CScreensaverShell {
   virtual HRESULT DestroyDeviceResources() { return S_OK; }
   virtual HRESULT ShutdownScene() { return S_OK; }
   virtual void HandleMediaEvent(LONG) {}
+  // After the first frame has been presented: the sound graph of the full-screen and test
+  // modes is made only then, so building it never delays the first picture.
+  virtual void StartSound();
 
   // Start-up and modes.
   LONG ParseCommandLine(const wchar_t* text);
@@ -145,8 +148,9 @@ class CScreensaverShell {
   // the current unit's time and timeStep.
   void StartClock(double startSeconds = 0);
   void ReadClock();
-  // Tests script the clock: seconds from this source replace the performance counter.
-  static void SetClockSource(double (*seconds)());
+  // Tests script the clock: seconds from the source replace the counter (null: the counter).
+  using ClockSource = double (*)();
+  static void SetClockSource(ClockSource seconds);
   // A unit's time: the clock since the unit's origin, so that its float value stays small.
   float UnitTime(UINT index) const;
   // The current unit's time restarts at 0 from here on; returns by how much it moved, by
@@ -198,6 +202,10 @@ class CScreensaverShell {
   double clockSeconds = 0;
   float time = 0;
   float timeStep = 0;
+  // The clock starts again at the first frame, so loading never shortens the first fade-in.
+  bool clockAwaitsFirstFrame = false;
+  // Set by Initialize in the full-screen and test modes until the first frame is presented.
+  bool soundAwaitsFirstFrame = false;
   // What the display-settings dialog's Cancel restores.
   std::vector<AdapterInfo> adapterBackups;
   DWORD allScreensSameBackup = 0;

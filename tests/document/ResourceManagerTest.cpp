@@ -1,6 +1,7 @@
 // The per-device cache: where a picture comes from, what is cached, what is retried.
 #include <gtest/gtest.h>
 
+#include "document/DataModule.h"
 #include "document/ResourceManager.h"
 #include "render/SignedFormats.h"
 #include "support/DeviceFixture.h"
@@ -196,7 +197,7 @@ TEST_F(ResourceManagerTest, OnlyBareModuleNamesAreLoaded) {
   }
   EXPECT_EQ(cache()->ModuleCount(), 0u);
   EXPECT_FALSE(GetResourceModule(L"absent.dll", cache(), &module));
-  EXPECT_EQ(cache()->ModuleCount(), 0u);  // a failed load is not remembered
+  EXPECT_EQ(cache()->ModuleCount(), 0u);  // a failed load stores no handle
 
   HMODULE first = nullptr, second = nullptr;
   ASSERT_TRUE(GetResourceModule(L"tarnvel.dll", cache(), &first));
@@ -204,6 +205,27 @@ TEST_F(ResourceManagerTest, OnlyBareModuleNamesAreLoaded) {
   EXPECT_EQ(first, second);
   EXPECT_EQ(cache()->ModuleCount(), 1u);
   EXPECT_NE(FindResourceW(first, MAKEINTRESOURCEW(31), L"DDS"), nullptr);
+}
+
+// A module that is not there is looked for once per cache (one per unit), however many
+// slides ask for its pictures and meshes.
+TEST_F(ResourceManagerTest, AMissingModuleIsProbedOncePerCache) {
+  const unsigned before = lv::DataModuleProbeCount();
+  for (int slide = 0; slide < 4; ++slide) {
+    TextureInfo info;
+    ResourceManager::GetTexture(TextureRef(40 + slide, L"missing-shared.dll"), cache(), info);
+    EXPECT_EQ(info.texture, nullptr);
+    MeshResource mesh;
+    GetMeshById(32, TextureRef(60 + slide, L"missing-shared.dll"), cache(), mesh);
+  }
+  EXPECT_EQ(lv::DataModuleProbeCount() - before, 1u);
+
+  ResourceManagerHolder other;
+  ResourceManager::Create(other);
+  HMODULE module = nullptr;
+  EXPECT_FALSE(GetResourceModule(L"missing-shared.dll", other.get(), &module));
+  EXPECT_FALSE(GetResourceModule(L"missing-shared.dll", other.get(), &module));
+  EXPECT_EQ(lv::DataModuleProbeCount() - before, 2u);
 }
 
 TEST_F(ResourceManagerTest, NullCacheGivesNoTexture) {

@@ -183,3 +183,25 @@ TEST(LayoutWorkedCases, FittedQuadGivesTheBarsAndCamera) {
 }
 
 }  // namespace
+
+// A bar or quad that covers no pixel centre of the target is not drawn.
+TEST(RectCoversPixelsTest, PixelCentresInsideTheTarget) {
+  const struct {
+    lv::PixelRect r;
+    bool covers;
+  } cases[] = {
+      {{0, 0, 161, 720}, true},       // a left bar
+      {{0, 0, 960, 1}, true},         // a one-pixel top bar
+      {{0, 720, 960, 721}, false},    // a bottom bar below the screen
+      {{1280, 0, 1281, 720}, false},  // a right bar beyond the screen
+      {{0, 0, 0, 720}, false},        // no width
+      {{0, 0, 960, 0.5f}, false},     // above the first row's centres
+      {{0, 0.4f, 960, 0.6f}, true},   // across the first row's centres
+      {{1279.5f, 0, 1290, 1}, true},  // from the last column's centre on: left edges are inside
+      {{-5, -5, 0.6f, 0.6f}, true},
+      {{10, 10, 5, 20}, false},       // reversed
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(lv::RectCoversPixels(c.r, 1280, 720), c.covers) << c.r.x0 << "," << c.r.y0 << " " << c.r.x1 << "," << c.r.y1;
+  }
+}

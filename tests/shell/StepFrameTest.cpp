@@ -21,6 +21,7 @@ class LoggingShell : public CScreensaverShell {
   }
   HRESULT DrawFrame() override {
     log_->push_back("draw");
+    drawTimes.push_back(time);
     return S_OK;
   }
   HRESULT ReleaseDeviceResources() override {
@@ -36,6 +37,7 @@ class LoggingShell : public CScreensaverShell {
     return S_OK;
   }
   HRESULT restoreResult = S_OK;
+  std::vector<float> drawTimes;
 
  private:
   std::vector<std::string>* log_;
@@ -147,6 +149,60 @@ TEST_F(StepFrameTest, ClockRunsFromTheStart) {
   shell_.ReadClock();
   EXPECT_GT(shell_.time, first);
   EXPECT_NEAR(shell_.time - first, shell_.timeStep, 1e-4);
+}
+
+}  // namespace
+
+namespace {
+
+double g_scriptedSeconds = 0;
+double ScriptedSeconds() { return g_scriptedSeconds; }
+
+// The runners start at time 0 when the units are built; however long the loading took
+// before the first frame, that frame is drawn at time 0 (its fade is the slide's first).
+TEST_F(StepFrameTest, TheFirstFrameIsDrawnAtTimeZeroWhateverTheLoadingTook) {
+  CScreensaverShell::SetClockSource(&ScriptedSeconds);
+  g_scriptedSeconds = 100.0;
+  shell_.StartClock();
+  EXPECT_EQ(shell_.time, 0.0f);  // what the restores start the runners with
+  g_scriptedSeconds += 4.5;      // the documents and pictures loading
+  shell_.clockAwaitsFirstFrame = true;
+  shell_.StepFrame();
+  g_scriptedSeconds += 0.25;
+  shell_.StepFrame();
+  CScreensaverShell::SetClockSource(nullptr);
+  ASSERT_EQ(shell_.drawTimes.size(), 4u);
+  EXPECT_EQ(shell_.drawTimes[0], 0.0f);
+  EXPECT_EQ(shell_.drawTimes[1], 0.0f);
+  EXPECT_FLOAT_EQ(shell_.drawTimes[2], 0.25f);
+  EXPECT_FLOAT_EQ(shell_.timeStep, 0.25f);
+}
+
+// The sound graph waits for the first presented frame.
+class SoundStartShell : public LoggingShell {
+ public:
+  using LoggingShell::LoggingShell;
+  void StartSound() override { ++soundStarts; }
+  int soundStarts = 0;
+};
+
+TEST(StartSoundTest, AfterTheFirstPresentedFrameOnly) {
+  std::vector<std::string> log;
+  FakeDevice device("A", &log);
+  SoundStartShell shell(&log);
+  shell.mode = kModeTest;
+  shell.unitCount = 1;
+  shell.units[0].device = &device;
+  shell.units[0].created = shell.units[0].restored = true;
+  shell.soundAwaitsFirstFrame = true;
+  device.cooperativeLevel = {D3DERR_DEVICELOST};
+  shell.StepFrame();
+  EXPECT_EQ(shell.soundStarts, 0);  // nothing presented yet
+  shell.StepFrame();
+  EXPECT_EQ(shell.soundStarts, 1);
+  EXPECT_EQ(log.back(), "present A");
+  shell.StepFrame();
+  EXPECT_EQ(shell.soundStarts, 1);
 }
 
 }  // namespace
