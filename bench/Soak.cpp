@@ -80,6 +80,10 @@ int main(int argc, char** argv) {
   uint32_t index = app.Runner(0).SlideIndex();
   const DWORD started = GetTickCount();
   while (changes < wantedChanges && !app.errorPending) {
+    // A slide of a real run lasts long enough for the next one's pictures to be decoded
+    // ahead; on the fast clock the soak waits for them, so every change takes them as the
+    // saver's would, and each sample sees no decoding in flight.
+    app.Runner(0).WaitForPreparation();
     g_scripted += kFrameStep;
     app.StepFrame();
     ++frames;

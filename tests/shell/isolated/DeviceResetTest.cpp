@@ -186,8 +186,9 @@ void HundredResets(UINT unitsWanted) {
               a.handles, a.privateBytes, b.handles, b.privateBytes, residue.handles, residue.privateBytes);
   EXPECT_LE(b.handles - a.handles, graphs * residue.handles * 1.1 + 10);
   EXPECT_EQ(a.gdiObjects, b.gdiObjects);
-  // Private bytes are reported, not bounded: under Wine they grow by some ten kilobytes a
-  // reset more than the bare graphs account for, and that is not yet explained.
+  // Private bytes are reported, not bounded: the heap and the decoding thread's buffers
+  // take a few tens of resets to reach their steady size (a runner restarted and reset 40
+  // times grows for the first 20 and then stays), and Wine's graphs leave a varying amount.
   std::printf("private bytes growth per reset and unit: %.1f KB\n",
               (b.privateBytes - a.privateBytes) / graphs / 1024.0);
   for (UINT u = 0; u < unitsWanted; ++u) {
