@@ -111,6 +111,14 @@ float ZQ_ViewObjCtrl::GetAreaRight() const { return Scaled(areaRight, lv::Refere
 float ZQ_ViewObjCtrl::GetAreaTop() const { return Scaled(areaTop, lv::ReferenceHeight()); }
 float ZQ_ViewObjCtrl::GetAreaBottom() const { return Scaled(areaBottom, lv::ReferenceHeight()); }
 
+void ZQ_ViewObjCtrl::GetAreaEdges(float* left, float* right, float* top, float* bottom) const {
+  const int w = lv::ReferenceWidth(), h = lv::ReferenceHeight();
+  *left = Scaled(areaLeft, w);
+  *right = Scaled(areaRight, w);
+  *top = Scaled(areaTop, h);
+  *bottom = Scaled(areaBottom, h);
+}
+
 D3DXVECTOR3 ZQ_ViewObjCtrl::RandomPointInArea() const {
   const float l = GetAreaLeft(), r = GetAreaRight(), t = GetAreaTop(), b = GetAreaBottom();
   const float x = l + lv::Rand01() * (r - l);
@@ -216,7 +224,8 @@ ZQ_ABObj* ZQ_BaseSpriteProp::CreateObject() {
 void ZQ_BaseSpriteProp::UpdateColor(Particle& p) const {
   const unsigned long c = color.value;
   const uint32_t r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
-  const uint32_t a = lv::TruncLow8(static_cast<float>(AlphaByte()) * p.fade);
+  // Held to a byte: a fade above 1 must not wrap to a dim alpha at the brightest point.
+  const uint32_t a = lv::TruncClamp8(static_cast<float>(AlphaByte()) * p.fade);
   p.color = (a << 24) | (r << 16) | (g << 8) | b;
 }
 

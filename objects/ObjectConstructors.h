@@ -61,6 +61,9 @@ class ZQ_ViewObjCtrl : public ZQ_ABObj_Constructor {
   float GetAreaRight() const;
   float GetAreaTop() const;
   float GetAreaBottom() const;
+  // The four edges at once (the reference size read once), for kinds that test every edge
+  // of every sprite each frame.
+  void GetAreaEdges(float* left, float* right, float* top, float* bottom) const;
 
   // Two draws, x then y.
   D3DXVECTOR3 RandomPointInArea() const;
@@ -101,7 +104,7 @@ class ZQ_BaseSpriteProp : public ZQ_ViewObjCtrl {
   void UpdateSpeed(float t);
   // Version-1 picture sources become keys of the current texture table.
   void ResolveTextures();
-  // The particle's colour from the tint, the alpha byte and its fade.
+  // The particle's colour from the tint, the alpha byte and its fade (alpha held to 0..255).
   void UpdateColor(Particle& p) const;
   // The sprite count as used for buffers, particles and updates (at most one chunk).
   unsigned SpriteCount() const;

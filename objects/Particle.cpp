@@ -18,13 +18,18 @@ void Particle::Init(Particle& p, const ZQ_BaseSpriteProp& d) {
   p.axisY = D3DXVECTOR3(0, 1, 0);
   p.position = D3DXVECTOR3(100, 100, 0);
   p.scale = d.scaleMin + lv::Rand01() * (d.scaleMax - d.scaleMin);
-  const float e = (p.scale * static_cast<float>(d.size.value)) * 0.5f;
-  if (aspect < 1.0f) {
+  SizeByAspect(p, d.size.value);
+}
+
+void Particle::SizeByAspect(Particle& p, unsigned size) {
+  const float e = (p.scale * static_cast<float>(size)) * 0.5f;
+  // An aspect that is not a number sizes like a tall picture.
+  if (p.aspect < 1.0f) {
     p.halfWidth = e;
-    p.halfHeight = e * aspect;
+    p.halfHeight = e * p.aspect;
   } else {
     p.halfHeight = e;
-    p.halfWidth = e / aspect;
+    p.halfWidth = e / p.aspect;
   }
 }
 
@@ -32,24 +37,10 @@ D3DXVECTOR3 Particle::Corner(const Particle& p) {
   return p.position - p.axisX * p.halfWidth - p.axisY * p.halfHeight;
 }
 
-bool Particle::IsPastLeft(const Particle& p, const ZQ_ViewObjCtrl& d) {
-  return d.GetAreaLeft() > p.position.x + std::fabs(p.halfWidth);
-}
-bool Particle::IsPastRight(const Particle& p, const ZQ_ViewObjCtrl& d) {
-  return d.GetAreaRight() < p.position.x - std::fabs(p.halfWidth);
-}
-bool Particle::IsPastTop(const Particle& p, const ZQ_ViewObjCtrl& d) {
-  return d.GetAreaTop() > p.position.y + std::fabs(p.halfHeight);
-}
-bool Particle::IsPastBottom(const Particle& p, const ZQ_ViewObjCtrl& d) {
-  return d.GetAreaBottom() < p.position.y - std::fabs(p.halfHeight);
-}
-bool Particle::CrossesTop(const Particle& p, const ZQ_ViewObjCtrl& d) {
-  return d.GetAreaTop() > p.position.y - p.halfHeight;
-}
-bool Particle::CrossesBottom(const Particle& p, const ZQ_ViewObjCtrl& d) {
-  return d.GetAreaBottom() < p.position.y + p.halfHeight;
-}
-bool Particle::CrossesRight(const Particle& p, const ZQ_ViewObjCtrl& d) {
-  return d.GetAreaRight() < p.position.x + p.halfWidth;
-}
+bool Particle::IsPastLeft(const Particle& p, const ZQ_ViewObjCtrl& d) { return IsPastLeft(p, d.GetAreaLeft()); }
+bool Particle::IsPastRight(const Particle& p, const ZQ_ViewObjCtrl& d) { return IsPastRight(p, d.GetAreaRight()); }
+bool Particle::IsPastTop(const Particle& p, const ZQ_ViewObjCtrl& d) { return IsPastTop(p, d.GetAreaTop()); }
+bool Particle::IsPastBottom(const Particle& p, const ZQ_ViewObjCtrl& d) { return IsPastBottom(p, d.GetAreaBottom()); }
+bool Particle::CrossesTop(const Particle& p, const ZQ_ViewObjCtrl& d) { return CrossesTop(p, d.GetAreaTop()); }
+bool Particle::CrossesBottom(const Particle& p, const ZQ_ViewObjCtrl& d) { return CrossesBottom(p, d.GetAreaBottom()); }
+bool Particle::CrossesRight(const Particle& p, const ZQ_ViewObjCtrl& d) { return CrossesRight(p, d.GetAreaRight()); }

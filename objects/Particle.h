@@ -3,6 +3,8 @@
 #include <d3d9.h>
 #include <d3dx9math.h>
 
+#include <cmath>
+
 class ZQ_BaseSpriteProp;
 class ZQ_ViewObjCtrl;
 
@@ -26,6 +28,8 @@ struct Particle {
 
   // Default set-up before a kind's own: one random draw (the scale).
   static void Init(Particle& p, const ZQ_BaseSpriteProp& description);
+  // Half sizes from scale x size and the aspect, so the longer side is scale x size.
+  static void SizeByAspect(Particle& p, unsigned size);
   // Top-left corner of an unmirrored quad.
   static D3DXVECTOR3 Corner(const Particle& p);
 
@@ -38,4 +42,14 @@ struct Particle {
   static bool CrossesTop(const Particle& p, const ZQ_ViewObjCtrl& d);
   static bool CrossesBottom(const Particle& p, const ZQ_ViewObjCtrl& d);
   static bool CrossesRight(const Particle& p, const ZQ_ViewObjCtrl& d);
+
+  // The same tests against an edge already read (in reference pixels), for kinds that test
+  // several edges of one sprite every frame.
+  static bool IsPastLeft(const Particle& p, float left) { return left > p.position.x + std::fabs(p.halfWidth); }
+  static bool IsPastRight(const Particle& p, float right) { return right < p.position.x - std::fabs(p.halfWidth); }
+  static bool IsPastTop(const Particle& p, float top) { return top > p.position.y + std::fabs(p.halfHeight); }
+  static bool IsPastBottom(const Particle& p, float bottom) { return bottom < p.position.y - std::fabs(p.halfHeight); }
+  static bool CrossesTop(const Particle& p, float top) { return top > p.position.y - p.halfHeight; }
+  static bool CrossesBottom(const Particle& p, float bottom) { return bottom < p.position.y + p.halfHeight; }
+  static bool CrossesRight(const Particle& p, float right) { return right < p.position.x + p.halfWidth; }
 };

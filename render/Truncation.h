@@ -27,6 +27,12 @@ inline int64_t TruncToInt64(double v) { return static_cast<int64_t>(TruncBits64(
 inline int32_t TruncToInt32(double v) { return static_cast<int32_t>(static_cast<uint32_t>(TruncBits64(v))); }
 inline uint32_t TruncToUInt32(double v) { return static_cast<uint32_t>(TruncBits64(v)); }
 inline uint8_t TruncLow8(double v) { return static_cast<uint8_t>(TruncBits64(v)); }
+// trunc(v) held to 0..255: below 0 (and NaN) gives 0, above 255 gives 255.
+inline uint8_t TruncClamp8(double v) {
+  if (!(v > 0.0)) return 0;
+  if (v >= 255.0) return 255;
+  return static_cast<uint8_t>(v);
+}
 
 // Nearest integer, ties to even (independent of the FPU's rounding mode); NaN and
 // infinities give 0, and a value beyond int32 keeps the low 32 bits as truncation does.

@@ -248,7 +248,7 @@ void CScreensaverShell::RefreshDisplaySettingsPage(HWND dialog) {
   Check(dialog, IDC_LEAVE_BLACK, black);
   Check(dialog, IDC_USE_MONITOR, !black);
   for (const int id : {IDC_USE_MONITOR, IDC_LEAVE_BLACK, IDC_USAGE_GROUP}) Enable(dialog, id, displayable);
-  // Without usage buttons (dialog 200) the mode controls follow the adapter's own state.
+  // Without usage buttons (dialog 200) "Display nothing" is never selected: the mode controls stay enabled.
   const bool hasUsage = GetDlgItem(dialog, IDC_LEAVE_BLACK) != nullptr;
   EnableModeControls(dialog, hasUsage ? !Checked(dialog, IDC_LEAVE_BLACK) : true);
 

@@ -72,6 +72,20 @@ lvdoc::StoredSlide BaseSlide(SceneAssets& assets, const char* name, const char* 
   return slide;
 }
 
+// A sprite section over the area l..r x t..b (fractions of a w x h picture), with the pixel
+// rectangle that matches the fractions, drawing the texture-table set (key, 1).
+lvdoc::StoredSpriteSection SpriteOver(int w, int h, float l, float r, float t, float b, const char16_t* key,
+                                      const char* name) {
+  lvdoc::StoredSpriteSection s;
+  s.view.left = static_cast<int32_t>(l * w), s.view.right = static_cast<int32_t>(r * w);
+  s.view.top = static_cast<int32_t>(t * h), s.view.bottom = static_cast<int32_t>(b * h);
+  s.view.centerX = (s.view.left + s.view.right) / 2, s.view.centerY = (s.view.top + s.view.bottom) / 2;
+  s.view.areaLeft = l, s.view.areaRight = r, s.view.areaTop = t, s.view.areaBottom = b;
+  s.view.base.name = lvdoc::Utf16(name);
+  if (key) s.imageKeyName = key, s.imageKeyNumber = 1;
+  return s;
+}
+
 // The slideshow: night lake, sunset sea, fireflies in a glade, aurora over the forest, then a
 // slide for each further effect mode; each fades in from and out to black. The pictures differ
 // in aspect ratio, so the bars show when the picture is not stretched. Each slide is composed
@@ -87,6 +101,41 @@ void ComposeMoonlitLake(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   const int32_t params[6] = {31, 7, 58, 25, 100, 100};
   for (int i = 0; i < 6; ++i) lake.params[i] = params[i];
   lake.modeParams[0] = 1;
+  // Lightning far off in the sky over the mountains, drawn first so everything else lies over it.
+  AddPicture(doc, assets, u"lightning", "lightning.png");
+  lvdoc::StoredSpriteSection flashes = SpriteOver(1920, 1080, 0.04f, 0.6f, 0.12f, 0.62f, u"lightning", "Lightning");
+  flashes.count = 2, flashes.size = 380, flashes.blend = 1, flashes.transparency = 25, flashes.color = 0x00FFE8E0;
+  slide.objects.push_back(lvdoc::LightingObject(flashes));
+  // Rain over the whole picture, so the drops wrap from the bottom back to the top.
+  AddPicture(doc, assets, u"raindrop", "raindrop.png");
+  lvdoc::StoredFlow rain = lvdoc::RainDefaults();
+  rain.flowSpeed = 1500.0f;
+  rain.wobbleAmplitude = 8, rain.wobbleRate = 2;
+  rain.sprite = SpriteOver(1920, 1080, 0.0f, 1.0f, 0.0f, 1.0f, u"raindrop", "Rain");
+  rain.sprite.count = 220, rain.sprite.size = 64, rain.sprite.transparency = 45, rain.sprite.color = 0x00FFE8D0;
+  rain.sprite.fadeSpeed = 0.8f, rain.sprite.fadeMin = 0.35f, rain.sprite.fadeMax = 1.0f;
+  rain.sprite.scaleMin = 0.5f, rain.sprite.scaleMax = 1.0f;
+  slide.objects.push_back(lvdoc::RainObject(rain));
+  // Glints of moonlight on the water under the moon; they pulse, so each is reborn elsewhere.
+  AddPicture(doc, assets, u"sparkle", "sparkle.png");
+  lvdoc::StoredSpriteSection glints = SpriteOver(1920, 1080, 0.55f, 0.9f, 0.66f, 0.97f, u"sparkle", "Glints");
+  glints.count = 30, glints.size = 40, glints.blend = 1, glints.transparency = 10, glints.color = 0x00FFF0E0;
+  glints.fadeSpeed = 1.2f, glints.fadeMin = 0.0f, glints.fadeMax = 1.0f, glints.scaleMin = 0.4f, glints.scaleMax = 1.0f;
+  slide.objects.push_back(lvdoc::SparkleObject(glints));
+  // Fog drifting low over the water, and a rowboat on it.
+  AddPicture(doc, assets, u"fog", "fog.png");
+  lvdoc::StoredWanderer fog;
+  fog.maxSpeedX = 14.0f, fog.maxSpeedY = 3.0f;
+  fog.sprite = SpriteOver(1920, 1080, 0.0f, 1.0f, 0.66f, 0.9f, u"fog", "Fog");
+  fog.sprite.count = 3, fog.sprite.size = 420, fog.sprite.transparency = 55, fog.sprite.color = 0x00E8D8C8;
+  fog.sprite.fadeSpeed = 0.08f, fog.sprite.fadeMin = 0.25f, fog.sprite.fadeMax = 0.8f;
+  slide.objects.push_back(lvdoc::FogObject(fog));
+  AddPicture(doc, assets, u"boat", "boat.png");
+  lvdoc::StoredStill boat;
+  boat.centerX = 560, boat.centerY = 800;
+  boat.sprite = SpriteOver(1920, 1080, 0.0f, 1.0f, 0.0f, 1.0f, u"boat", "Boat");
+  boat.sprite.size = 180;
+  slide.objects.push_back(lvdoc::StatObjObject(boat));
   doc.slides.push_back(std::move(slide));
 }
 
@@ -95,6 +144,38 @@ void ComposeSunsetSea(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   lvdoc::StoredSlide slide = BaseSlide(assets, "Sunset sea", "sunset-sea.jpg", 4);
   const int32_t rings[9] = {0, 50, 0, 20, 50, 50, 20, 90, 50};
   std::copy(std::begin(rings), std::end(rings), slide.effect.params);
+  // Warm rays added over the sky on both sides of the sun (at 0.42 of the width), leaning
+  // outwards; they pulse slowly and are reborn elsewhere in their band.
+  AddPicture(doc, assets, u"ray", "ray.png");
+  const struct {
+    uint32_t angle;
+    float left, right;
+    const char* name;
+  } bands[] = {{102, 0.15f, 0.42f, "Sun rays left"}, {78, 0.42f, 0.72f, "Sun rays right"}};
+  for (const auto& band : bands) {
+    lvdoc::StoredGodRay rays;
+    rays.rayAngle = band.angle;
+    rays.sprite = SpriteOver(1600, 1200, band.left, band.right, 0.0f, 1.0f, u"ray", band.name);
+    rays.sprite.count = 3, rays.sprite.size = 120, rays.sprite.blend = 1, rays.sprite.transparency = 72;
+    rays.sprite.color = 0x0070C8FF;
+    rays.sprite.fadeSpeed = 0.2f, rays.sprite.fadeMin = 0.15f, rays.sprite.fadeMax = 1.0f;
+    slide.objects.push_back(lvdoc::GodRayObject(rays));
+  }
+  // Gulls over the sea, beating their wings (a strip of two frames), and fish under its surface.
+  AddPicture(doc, assets, u"bird", "bird.png");
+  lvdoc::StoredWanderer gulls;
+  gulls.maxSpeedX = 90.0f, gulls.maxSpeedY = 18.0f;
+  gulls.sprite = SpriteOver(1600, 1200, 0.0f, 1.0f, 0.08f, 0.45f, u"bird", "Gulls");
+  gulls.sprite.count = 6, gulls.sprite.size = 64, gulls.sprite.scaleMin = 0.6f, gulls.sprite.scaleMax = 1.0f;
+  gulls.sprite.stripEnabled = true, gulls.sprite.stripFrames = 2, gulls.sprite.stripRate = 3.0f;
+  slide.objects.push_back(lvdoc::BirdObject(gulls));
+  AddPicture(doc, assets, u"fish", "fish.png");
+  lvdoc::StoredWanderer fish;
+  fish.maxSpeedX = 60.0f, fish.maxSpeedY = 8.0f;
+  fish.sprite = SpriteOver(1600, 1200, 0.0f, 1.0f, 0.68f, 0.97f, u"fish", "Fish");
+  fish.sprite.count = 6, fish.sprite.size = 80, fish.sprite.transparency = 45, fish.sprite.color = 0x00C0D8FF;
+  fish.sprite.scaleMin = 0.6f, fish.sprite.scaleMax = 1.0f;
+  slide.objects.push_back(lvdoc::FishObject(fish));
   doc.slides.push_back(std::move(slide));
 }
 
@@ -112,6 +193,14 @@ lvdoc::StoredArrayFields Leaves(SceneAssets& assets, const char* name, uint32_t 
 
 void ComposeFireflyGlade(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   lvdoc::StoredSlide slide = BaseSlide(assets, "Firefly glade", "firefly-glade.jpg", 0);
+  // Fireflies wandering over the meadow, kept inside it: they bounce off its edges.
+  AddPicture(doc, assets, u"firefly", "firefly.png");
+  lvdoc::StoredFlow flies;
+  flies.direction = 20, flies.flowSpeed = 10.0f, flies.wobbleAmplitude = 15, flies.wobbleRate = 3;
+  flies.sprite = SpriteOver(1200, 1200, 0.06f, 0.94f, 0.5f, 0.92f, u"firefly", "Fireflies");
+  flies.sprite.count = 45, flies.sprite.size = 30, flies.sprite.blend = 1, flies.sprite.color = 0x0080E0FF;
+  flies.sprite.scaleMin = 0.5f, flies.sprite.scaleMax = 1.0f;
+  slide.objects.push_back(lvdoc::FlowObject(flies));
   // Leaves falling slowly through the glade, swaying as they go.
   lvdoc::StoredArrayFields leaves = Leaves(assets, "Falling leaves", 40);
   leaves.copySize = 48;
@@ -121,6 +210,23 @@ void ComposeFireflyGlade(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   leaves.wobbleRate = 10;
   leaves.spinRate = 60;
   slide.objects.push_back(lvdoc::ArrayObject(leaves));
+  // Grass along the bottom edge, swaying in a wave, and two flowers among it.
+  AddPicture(doc, assets, u"grass", "grass.png");
+  lvdoc::StoredSpriteSection grass = SpriteOver(1200, 1200, 0.0f, 1.0f, 0.0f, 1.0f, u"grass", "Grass");
+  grass.count = 140, grass.size = 90, grass.scaleMin = 0.6f, grass.scaleMax = 1.3f, grass.color = 0x00A0C0A0;
+  slide.objects.push_back(lvdoc::GrassObject(4.0f, grass));
+  AddPicture(doc, assets, u"flower", "flower.png");
+  const struct {
+    int32_t x, y;
+    uint32_t rotation;
+  } flowers[] = {{300, 1120, 0}, {880, 1112, 352}};
+  for (const auto& at : flowers) {
+    lvdoc::StoredStill flower;
+    flower.centerX = at.x, flower.centerY = at.y, flower.rotation = at.rotation;
+    flower.sprite = SpriteOver(1200, 1200, 0.0f, 1.0f, 0.0f, 1.0f, u"flower", "Flower");
+    flower.sprite.size = 120, flower.sprite.color = 0x00C0C0C0;
+    slide.objects.push_back(lvdoc::FlowerObject(2.5f, flower));
+  }
   doc.slides.push_back(std::move(slide));
 }
 
@@ -129,6 +235,26 @@ void ComposeFireflyGlade(lvdoc::StoredDocument& doc, SceneAssets& assets) {
 void ComposeAuroraForest(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   lvdoc::StoredSlide slide = BaseSlide(assets, "Aurora forest", "aurora-forest.jpg", 1);
   slide.effect.speed = 50;
+  // Snow falling over the whole picture and drifting right, stored in the older form: a flow
+  // of version 1 whose sprite section carries the snowflake picture itself.
+  lvdoc::StoredFlow snow;
+  snow.direction = 285, snow.flowSpeed = 55.0f, snow.wobbleAmplitude = 12, snow.wobbleRate = 2;
+  snow.sprite = SpriteOver(2048, 1024, 0.0f, 1.0f, 0.0f, 1.0f, nullptr, "Snow");
+  snow.sprite.version = 1;
+  lvdoc::StoredTextureRef flake;
+  flake.file = assets.File("snowflake.png");
+  snow.sprite.frameSources = {flake};
+  snow.sprite.count = 160, snow.sprite.size = 22, snow.sprite.transparency = 15;
+  snow.sprite.scaleMin = 0.35f, snow.sprite.scaleMax = 1.0f;
+  slide.objects.push_back(lvdoc::FlowObject(snow, 1));
+  // Ghosts wandering among the trees, glowing up and fading away.
+  AddPicture(doc, assets, u"ghost", "ghost.png");
+  lvdoc::StoredWanderer ghosts;
+  ghosts.maxSpeedX = 40.0f, ghosts.maxSpeedY = 20.0f;
+  ghosts.sprite = SpriteOver(2048, 1024, 0.05f, 0.95f, 0.45f, 0.95f, u"ghost", "Ghosts");
+  ghosts.sprite.count = 5, ghosts.sprite.size = 120, ghosts.sprite.transparency = 50, ghosts.sprite.color = 0x00E8FFD8;
+  ghosts.sprite.fadeSpeed = 0.35f, ghosts.sprite.fadeMin = 0.1f, ghosts.sprite.fadeMax = 0.85f;
+  slide.objects.push_back(lvdoc::GhostObject(ghosts));
   doc.slides.push_back(std::move(slide));
 }
 

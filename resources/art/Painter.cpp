@@ -750,6 +750,208 @@ Picture Leaf() {
   return p;
 }
 
+// Drifting sprites, white-on-alpha so colour can tint them: a soft light ray brightest a
+// little below its middle and gone soon after, a rain streak with a faint tail above its head, a six-armed
+// snowflake.
+Picture Ray() {
+  const int w = 64, h = 256;
+  Picture p(w, h, 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = (x + 0.5) / w - 0.5, v = (y + 0.5) / h;
+      const double across = std::exp(-u * u * 28) * Smooth(0.5, 0.42, std::fabs(u));
+      const double along = Smooth(0.0, 0.5, v) * Smooth(0.7, 0.58, v);
+      p.Set(x, y, Hex(0xffffff), Clamp01(across * std::pow(along, 0.6)));
+    }
+  return p;
+}
+
+Picture Raindrop() {
+  const int w = 8, h = 64;
+  Picture p(w, h, 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = (x + 0.5) / w - 0.5, v = (y + 0.5) / h;
+      const double across = std::exp(-u * u * 40);
+      const double along = std::pow(v, 1.6) * Smooth(1.0, 0.9, v);
+      p.Set(x, y, Hex(0xffffff), Clamp01(across * along * 1.2));
+    }
+  return p;
+}
+
+Picture Snowflake() {
+  const int n = 32;
+  Picture p(n, n, 4);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double dx = (x + 0.5 - n / 2.0) / (n / 2.0), dy = (y + 0.5 - n / 2.0) / (n / 2.0);
+      const double r = std::hypot(dx, dy);
+      double arms = 0;
+      for (int k = 0; k < 3; ++k) {
+        const double a = k * kPi / 3;
+        const double along = dx * std::cos(a) + dy * std::sin(a), off = -dx * std::sin(a) + dy * std::cos(a);
+        arms = std::max(arms, std::exp(-off * off * 400) * Smooth(0.9, 0.6, std::fabs(along)));
+      }
+      const double core = std::exp(-r * r * 30);
+      const double a = Clamp01(arms * 0.9 + core + 0.25 * std::exp(-r * 3)) * Smooth(1.0, 0.85, r);
+      p.Set(x, y, Hex(0xffffff), a);
+    }
+  return p;
+}
+
+// Wandering and still sprites. A fish facing right (mirrored when it swims left), silvery
+// and dusky; a white wisp of a ghost; a gull in two frames side by side (wings up, wings
+// down); a white puff of fog; a white forked lightning bolt with a glow; a grass blade
+// standing on its foot; a rowboat seen from the side; a flower on its stem.
+Picture Fish() {
+  const int w = 64, h = 32;
+  Picture p(w, h, 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = (x + 0.5) / w, v = (y + 0.5) / h - 0.5;
+      // Body: an ellipse from u 0.22 to 0.97; tail: a fork from u 0 to 0.28.
+      const double body = std::pow((u - 0.6) / 0.37, 2) + std::pow(v / 0.3, 2);
+      const double tail = u < 0.3 ? std::fabs(v) - (0.3 - u) * 1.3 : 1;
+      const bool in = body < 1 || (tail < 0 && std::fabs(v) > 0.04 * (0.3 - u) / 0.3);
+      const double edge = Smooth(1.0, 0.8, body);
+      Rgb c = Mix(Hex(0x8fa3b8), Hex(0x2d3a4a), Smooth(-0.3, 0.25, -v));  // light belly, dark back
+      if (std::hypot((u - 0.86) * 2, v + 0.05) < 0.05) c = Hex(0x0a0a0a);  // eye
+      p.Set(x, y, c, in ? (body < 1 ? std::max(edge, 0.8) : 0.85) : 0);
+    }
+  return p;
+}
+
+Picture Ghost() {
+  const int n = 64;
+  Picture p(n, n, 4);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double u = (x + 0.5) / n - 0.5, v = (y + 0.5) / n;
+      // A round head over a body that widens and frays into wisps at the bottom.
+      const double halfWidth = v < 0.35 ? std::sqrt(std::max(0.0, 0.09 - std::pow(v - 0.35, 2))) : 0.3 + 0.06 * (v - 0.35);
+      const double fray = v > 0.7 ? 0.1 * (1 + std::sin(u * 40 + v * 6)) : 0;
+      double a = Smooth(halfWidth + 0.04, halfWidth - 0.06, std::fabs(u)) * Smooth(1.0, 0.72, v + fray);
+      a *= 0.55 + 0.45 * std::exp(-std::pow((v - 0.3) / 0.25, 2));
+      // Two dark eyes.
+      if (std::hypot(std::fabs(u) - 0.09, v - 0.3) < 0.045) a *= 0.25;
+      p.Set(x, y, Hex(0xffffff), Clamp01(a));
+    }
+  return p;
+}
+
+Picture BirdStrip() {
+  const int fw = 64, h = 32;
+  Picture p(2 * fw, h, 4);
+  for (int frame = 0; frame < 2; ++frame)
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < fw; ++x) {
+        const double u = (x + 0.5) / fw - 0.5, v = (y + 0.5) / h - 0.5;
+        // Wings: a bent line up (frame 0) or down (frame 1) from the body, thinning outwards.
+        const double lift = frame == 0 ? -0.35 : 0.3;
+        const double wing = v - lift * std::pow(std::fabs(u) * 2, 1.3) * (std::fabs(u) < 0.25 ? 0.6 : 1.0);
+        const double thick = 0.07 * (1 - std::fabs(u) * 1.6);
+        const double body = std::hypot(u / 0.12, v / 0.09);
+        const double a = std::max(Smooth(thick + 0.03, thick, std::fabs(wing)) * (std::fabs(u) < 0.48 ? 1 : 0),
+                                  Smooth(1.0, 0.8, body));
+        p.Set(frame * fw + x, y, Hex(0x1c1c24), a);
+      }
+  return p;
+}
+
+Picture Fog() {
+  const int w = 256, h = 128;
+  Picture p(w, h, 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = (x + 0.5) / w - 0.5, v = (y + 0.5) / h - 0.5;
+      const double r = std::hypot(u * 2, v * 2);
+      const double cloud = Fbm(x / 40.0, y / 24.0, 61, 5);
+      p.Set(x, y, Hex(0xffffff), Clamp01(Smooth(1.0, 0.3, r) * (0.35 + 0.9 * cloud) * 0.7));
+    }
+  return p;
+}
+
+Picture Lightning() {
+  const int w = 64, h = 256;
+  Picture p(w, h, 4);
+  // The bolt's x at each row: a random walk from the top, and a fork from a third of the way.
+  std::vector<double> main(h), fork(h);
+  double x = w / 2.0, f = 0;
+  for (int y = 0; y < h; ++y) {
+    x += (Hash01(uint32_t(y / 9), 1, 67) - 0.5) * 3.2;
+    x = std::min(std::max(x, 12.0), w - 12.0);
+    main[y] = x;
+    if (y == h / 3) f = x;
+    if (y > h / 3) f += 0.5 + (Hash01(uint32_t(y / 7), 2, 71) - 0.5) * 2.5;
+    fork[y] = f;
+  }
+  for (int y = 0; y < h; ++y)
+    for (int xi = 0; xi < w; ++xi) {
+      const double d = std::fabs(xi + 0.5 - main[y]);
+      double a = std::exp(-d * d / 1.5) + 0.35 * std::exp(-d / 6);
+      if (y > h / 3 && y < 0.8 * h) {
+        const double df = std::fabs(xi + 0.5 - fork[y]);
+        a = std::max(a, (std::exp(-df * df / 0.8) + 0.2 * std::exp(-df / 5)) * Smooth(0.8 * h, 0.55 * h, y));
+      }
+      a *= Smooth(0.0, 12.0, y) * Smooth(h, h - 20.0, y);
+      p.Set(xi, y, Mix(Hex(0xc8d8ff), Hex(0xffffff), Clamp01(a)), Clamp01(a));
+    }
+  return p;
+}
+
+Picture Grass() {
+  const int w = 16, h = 64;
+  Picture p(w, h, 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = (x + 0.5) / w - 0.5, v = (y + 0.5) / h;  // v 1 at the foot
+      const double half = 0.42 * std::pow(v, 0.8);
+      const double a = Smooth(half + 0.08, half - 0.02, std::fabs(u - 0.12 * (1 - v) * (1 - v)));
+      p.Set(x, y, Mix(Hex(0x4f7a3a), Hex(0x1b3019), v), a);
+    }
+  return p;
+}
+
+Picture Boat() {
+  const int w = 128, h = 64;
+  Picture p(w, h, 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = (x + 0.5) / w - 0.5, v = (y + 0.5) / h;
+      // Hull: from the gunwale at v 0.55 down to a keel curve; a bench and an oar above it.
+      const double keel = 0.92 - 0.9 * u * u;
+      const bool hull = v > 0.55 - 0.25 * std::pow(std::fabs(u) * 2, 4) && v < keel && std::fabs(u) < 0.48;
+      const bool oar = std::fabs((v - 0.62) - (u + 0.05) * 0.55) < 0.02 && u > -0.3 && u < 0.45;
+      const bool rower = std::hypot(u + 0.02, (v - 0.36) * 1.3) < 0.07 || (std::fabs(u + 0.02) < 0.06 && v > 0.38 && v < 0.56);
+      Rgb c = Hex(0x0c0f16);
+      if (hull && v < 0.6) c = Hex(0x5a6a80);  // moonlit gunwale
+      p.Set(x, y, c, (hull || oar || rower) ? 1.0 : 0.0);
+    }
+  return p;
+}
+
+Picture Flower() {
+  const int w = 32, h = 64;
+  Picture p(w, h, 4);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double u = (x + 0.5) / w - 0.5, v = (y + 0.5) / h;
+      const double dx = u, dy = (v - 0.2) * 2;
+      const double r = std::hypot(dx, dy), angle = std::atan2(dy, dx);
+      const double petals = 0.3 + 0.12 * std::cos(5 * angle);
+      Rgb c = Hex(0x2f5a2a);
+      double a = Smooth(0.05, 0.025, std::fabs(u)) * Smooth(0.25, 0.3, v);  // stem
+      const double leaf = std::hypot((u - 0.12) / 0.14, (v - 0.65) / 0.05);
+      if (leaf < 1) a = 1;
+      if (r < petals) {
+        c = r < 0.1 ? Hex(0xf2c230) : Mix(Hex(0xe8a0c8), Hex(0xc04a88), r / petals);
+        a = Smooth(petals, petals - 0.03, r);
+      }
+      p.Set(x, y, c, Clamp01(a));
+    }
+  return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -776,6 +978,17 @@ int main(int argc, char** argv) {
       {"night-city", NightCity},
       {"glyph-strip", GlyphStrip},
       {"leaf", Leaf},
+      {"ray", Ray},
+      {"raindrop", Raindrop},
+      {"snowflake", Snowflake},
+      {"fish", Fish},
+      {"ghost", Ghost},
+      {"bird", BirdStrip},
+      {"fog", Fog},
+      {"lightning", Lightning},
+      {"grass", Grass},
+      {"boat", Boat},
+      {"flower", Flower},
   };
   const std::string out = argv[2];
   const bool tga = out.size() > 4 && out.compare(out.size() - 4, 4, ".tga") == 0;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes the assets of the embedded default scene (resources/scene/):
 #   moonlit-lake.jpg 1920x1080, sunset-sea.jpg 1600x1200, firefly-glade.jpg 1200x1200, aurora-forest.jpg
-#   2048x1024 (backgrounds of different aspect ratios, so the letterbox bars show), sparkle.png and firefly.png (sprites, white-ish
-#   on alpha), leaf.png (the picture of the falling-leaf mesh leaf.x, which is written by hand), night-pad.mp3 and tide-pad.mp3
-#   (quiet ambient tracks).
+#   2048x1024 (backgrounds of different aspect ratios, so the letterbox bars show), sparkle.png, firefly.png, ray.png, raindrop.png,
+#   snowflake.png, fish.png, ghost.png, bird.png (two frames side by side), fog.png, lightning.png, grass.png,
+#   boat.png and flower.png (sprites on alpha, the tintable ones white), leaf.png (the picture of the falling-leaf
+#   mesh leaf.x, which is written by hand), night-pad.mp3 and tide-pad.mp3 (quiet ambient tracks).
 # Needs g++, ImageMagick, sox and lame. The output is committed; the build does not run this.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,7 +24,7 @@ for name in ball-highlight-a ball-highlight-b ball-stand; do
   "$tmp/painter" "$name" "$tmp/$name.pam"
   convert "$tmp/$name.pam" -strip -depth 8 "PNG32:$here/$name.png"
 done
-for name in sparkle firefly; do
+for name in sparkle firefly ray raindrop snowflake fish ghost bird fog lightning grass boat flower; do
   "$tmp/painter" "$name" "$tmp/$name.pam"
   convert "$tmp/$name.pam" -strip -depth 8 "PNG32:$here/$name.png"
 done

@@ -93,7 +93,9 @@ TEST_F(SlidePreparation, EveryModeDrawsTheSamePixelsWithAndWithoutIt) {
     SCOPED_TRACE(lv::EffectModeName(lv::BuiltEffectModeForKind(doc.slides[k].effectKind)));
     SCOPED_TRACE("slide " + std::to_string(k));
     ASSERT_EQ(k, direct[i].slide);
-    if (doc.slides[k].background.size) EXPECT_TRUE(prepared[i].usedPrepared);
+    if (doc.slides[k].background.size) {
+      EXPECT_TRUE(prepared[i].usedPrepared);
+    }
     EXPECT_FALSE(direct[i].usedPrepared);
     EXPECT_EQ(DifferentPixels(prepared[i].change, direct[i].change), 0u)
         << lvtest::SaveFrameForFailure(prepared[i].change, "prepared-change") << " "

@@ -12,23 +12,12 @@
 #include "objects/SceneRandom.h"
 #include "render/ReferenceView.h"
 #include "render/ScreenQuad.h"
+#include "ObjectsTestSupport.h"
 #include "support/ObjectWriters.h"
 
 namespace {
 
-// Sets the reference picture size and its stage on the back buffer.
-void SetReference(int w, int h, float sl = 0, float st = 0, float sr = 0, float sb = 0) {
-  ReferenceView& view = ReferenceView::Instance();
-  view.width = w;
-  view.height = h;
-  ScreenQuad& q = view.quad;
-  q.corners[0].x = sl, q.corners[0].y = sb;
-  q.corners[1].x = sl, q.corners[1].y = st;
-  q.corners[2].x = sr, q.corners[2].y = sb;
-  q.corners[3].x = sr, q.corners[3].y = st;
-  view.scaleX = 1.0f;
-  view.scaleY = 1.0f;
-}
+using lvobj::SetReference;
 
 class TestSprite : public ZQ_BaseSpriteProp {
  public:

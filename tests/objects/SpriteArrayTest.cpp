@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -96,12 +97,17 @@ TEST(ParticleTest, ColourPacking) {
   p.fade = 0.5f;
   d.UpdateColor(p);
   EXPECT_EQ(p.color, 0x7F4080FFu);
-  p.fade = 1.2f;
-  d.UpdateColor(p);
-  EXPECT_EQ(p.color, 0x324080FFu);  // trunc(306) keeps its low byte 50
-  p.fade = -1.0f;
-  d.UpdateColor(p);
-  EXPECT_EQ(p.color >> 24, 0x01u);  // -255 -> low byte 1
+  // Alpha byte x fade is held to 0..255: a fade above 1 stays at full alpha instead of
+  // keeping the low byte of 306 (50).
+  const struct {
+    float fade;
+    uint32_t alpha;
+  } held[] = {{1.0f, 255}, {1.2f, 255}, {1e30f, 255}, {-1.0f, 0}, {std::nanf(""), 0}};
+  for (const auto& c : held) {
+    p.fade = c.fade;
+    d.UpdateColor(p);
+    EXPECT_EQ(p.color, (c.alpha << 24) | 0x4080FFu) << c.fade;
+  }
 }
 
 TEST(ParticleTest, InitDrawsOneScaleAndSizesByAspect) {

@@ -77,4 +77,15 @@ TEST(Truncation, RoundToIntTiesToEven) {
   for (const auto& c : cases) EXPECT_EQ(lv::RoundToInt(c.in), c.out) << "in " << c.in;
 }
 
+TEST(Truncation, ClampedByteHoldsTheEnds) {
+  const struct {
+    double in;
+    uint8_t out;
+  } cases[] = {{0.0, 0},     {127.9, 127}, {254.99, 254}, {255.0, 255},
+               {306.0, 255}, {1e30, 255},  {-0.5, 0},     {-1e30, 0},
+               {std::nan(""), 0}, {std::numeric_limits<double>::infinity(), 255},
+               {-std::numeric_limits<double>::infinity(), 0}};
+  for (const auto& c : cases) EXPECT_EQ(lv::TruncClamp8(c.in), c.out) << "in " << c.in;
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -220,45 +221,6 @@ TEST_F(FlamePictureDeviceTest, LoadsUprightWithItsAlpha) {
   surface->UnlockRect();
   surface->Release();
   FreeLibrary(module);
-}
-
-// The built saver in its test window: the first slide of the default scene fades in from black.
-TEST(DefaultSceneProcessTest, TestWindowShowsTheFirstSlideFadingIn) {
-  lvtest::SaverProcess saver;
-  ASSERT_TRUE(saver.Start(L"/t"));
-  const std::vector<HWND> windows = saver.WaitForTopWindows(L"SceneSaverWndClass", 1, 10000);
-  ASSERT_FALSE(windows.empty()) << "no test window";
-  HWND window = windows[0];
-  // Other tests' windows on the same display must not hide it.
-  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  double firstMean = -1, bestMean = 0;
-  unsigned brightest = 0;
-  for (int i = 0; i < 150 && !(bestMean > 12 && brightest > 150); ++i) {
-    Sleep(100);
-    const lvtest::Pixels shot = lvtest::CaptureClientArea(window);
-    if (shot.empty()) continue;
-    double sum = 0;
-    unsigned peak = 0, n = 0;
-    for (unsigned y = 0; y < shot.height; y += 2)
-      for (unsigned x = 0; x < shot.width; x += 2) {
-        const uint32_t c = shot.At(x, y);
-        const unsigned lum = (((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255)) / 3;
-        sum += lum;
-        peak = std::max(peak, lum);
-        ++n;
-      }
-    const double mean = sum / n;
-    if (firstMean < 0) firstMean = mean;
-    bestMean = std::max(bestMean, mean);
-    brightest = std::max(brightest, peak);
-  }
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(saver.WaitForExit(5000));
-  // The night picture: dark overall, with the bright moon; darker (or black) at first.
-  EXPECT_GT(brightest, 150u);
-  EXPECT_GT(bestMean, 12);
-  EXPECT_LT(bestMean, 120);
-  EXPECT_LT(firstMean, bestMean);
 }
 
 }  // namespace

@@ -169,6 +169,44 @@ void ExpectControls(HWND dialog, const std::vector<ControlRow>& rows) {
   }
 }
 
+// The texts of the controls without an id of their own (group boxes and labels).
+BOOL CALLBACK CollectUnnamedText(HWND control, LPARAM param) {
+  if (GetDlgCtrlID(control) == 0xFFFF || GetDlgCtrlID(control) == -1)
+    reinterpret_cast<std::vector<std::wstring>*>(param)->push_back(Text(control));
+  return TRUE;
+}
+
+void ExpectUnnamedTexts(HWND dialog, const std::vector<std::wstring>& expected) {
+  std::vector<std::wstring> texts;
+  EnumChildWindows(dialog, CollectUnnamedText, reinterpret_cast<LPARAM>(&texts));
+  for (const std::wstring& t : expected) {
+    bool found = false;
+    for (const std::wstring& have : texts) found = found || have == t;
+    EXPECT_TRUE(found) << "no control reads \"" << lvtest::Narrow(t) << "\"";
+  }
+}
+
+TEST_F(SaverDialogResources, GroupsAndLabels) {
+  struct Row {
+    int dialog;
+    std::vector<std::wstring> texts;
+  };
+  const Row rows[] = {
+      {106, {L"Image Settings", L"Display Settings", L"Sound Settings", L"Information"}},
+      {2214, {L"Volume"}},
+      {200, {L"Video Adapter", L"Name:", L"Rendering:"}},
+      {201, {L"Video adapter", L"Name:", L"Rendering:"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.dialog);
+    HWND d = Create(r.dialog);
+    ASSERT_NE(nullptr, d);
+    ExpectUnnamedTexts(d, r.texts);
+    DestroyWindow(d);
+    dialog_ = nullptr;
+  }
+}
+
 TEST_F(SaverDialogResources, SettingsDialog) {
   HWND d = Create(106);
   ASSERT_NE(nullptr, d);

@@ -31,8 +31,9 @@ if(lv_shell_isolated_srcs)
 
   # name: the test and its environment's folder; kind: the environment; filter: the test
   # suites that need it.
-  foreach(entry "plain|plain|FullScreenSaver*:SaverProcess*:SaverUnits*:OldWindows*" "desktop|desktop|VirtualDesktop*"
-                "dual|dual|TwoMonitors*" "resets|plain|DeviceResets.*OneUnit" "dual-resets|dual|DeviceResets.*TwoUnits")
+  foreach(entry "plain|plain|FullScreenSaver*:SaverProcess*:SaverUnits*:OldWindows*:ErrorScreenProcess*:DefaultSceneProcess*"
+                "desktop|desktop|VirtualDesktop*" "dual|dual|TwoMonitors*" "resets|plain|DeviceResets.*OneUnit"
+                "dual-resets|dual|DeviceResets.*TwoUnits")
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 name)
     list(GET parts 1 kind)

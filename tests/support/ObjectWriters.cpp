@@ -94,4 +94,118 @@ std::function<void(ByteWriter&)> GuidObjectList(std::vector<StoredGuidEntry> ent
   return [entries = std::move(entries), count](ByteWriter& out) { WriteGuidObjectList(out, entries, count); };
 }
 
+// ---- Drifting sprite kinds
+
+StoredObject GodRayObject(const StoredGodRay& g, int32_t version) {
+  const uint32_t angle = g.rayAngle;
+  return SpriteObject(u"ZQ_GodRayConstructor", version, g.sprite, [angle](ByteWriter& out) { out.U32(angle); });
+}
+
+StoredObject SparkleObject(const StoredSpriteSection& s, int32_t version) {
+  return SpriteObject(u"ZQ_SparkleConstructor", version, s);
+}
+
+void WriteFlowFields(ByteWriter& out, const StoredFlow& f, int32_t version) {
+  out.U32(f.direction).U32(f.wobbleAmplitude).U32(f.wobbleRate).F32(f.flowSpeed);
+  if (version > 1) out.U32(f.alignToDirection);
+  WriteSpriteSection(out, f.sprite);
+}
+
+StoredObject FlowObject(const StoredFlow& f, int32_t version) {
+  StoredObject o;
+  o.className = u"ZQ_FlowConstructor";
+  o.version = version;
+  o.body = [f, version](ByteWriter& out) { WriteFlowFields(out, f, version); };
+  return o;
+}
+
+StoredObject RainObject(const StoredFlow& f, int32_t flowVersion, int32_t version) {
+  StoredObject o;
+  o.className = u"ZQ_RainConstructor";
+  o.version = version;
+  o.body = [f, flowVersion](ByteWriter& out) {
+    out.SectionHeader(u"ZQ_FlowConstructor", flowVersion);
+    WriteFlowFields(out, f, flowVersion);
+  };
+  return o;
+}
+
+StoredFlow RainDefaults() {
+  StoredFlow f;
+  f.direction = 270;
+  f.flowSpeed = 2000.0f;
+  f.alignToDirection = 1;
+  f.sprite.scaleMin = 0.5f;
+  f.sprite.scaleMax = 1.0f;
+  return f;
+}
+
+// ---- Wandering and still sprite kinds
+
+void WriteWandererFields(ByteWriter& out, const StoredWanderer& w) {
+  out.F32(w.maxSpeedX).F32(w.maxSpeedY);
+  WriteSpriteSection(out, w.sprite);
+}
+
+namespace {
+StoredObject Entry(const std::u16string& className, int32_t version, std::function<void(ByteWriter&)> body) {
+  StoredObject o;
+  o.className = className;
+  o.version = version;
+  o.body = std::move(body);
+  return o;
+}
+
+StoredObject FishSectionObject(const std::u16string& className, const StoredWanderer& w, int32_t version,
+                               const std::u16string& fishTag, int32_t fishVersion) {
+  return Entry(className, version, [w, fishTag, fishVersion](ByteWriter& out) {
+    out.SectionHeader(fishTag, fishVersion);
+    WriteWandererFields(out, w);
+  });
+}
+}  // namespace
+
+StoredObject FishObject(const StoredWanderer& w, int32_t version) {
+  return Entry(u"ZQ_FishConstructor", version, [w](ByteWriter& out) { WriteWandererFields(out, w); });
+}
+
+StoredObject FogObject(const StoredWanderer& w, int32_t version) {
+  return Entry(u"ZQ_FogConstructor", version, [w](ByteWriter& out) { WriteWandererFields(out, w); });
+}
+
+StoredObject GhostObject(const StoredWanderer& w, int32_t version, const std::u16string& fishTag, int32_t fishVersion) {
+  return FishSectionObject(u"ZQ_GhostConstructor", w, version, fishTag, fishVersion);
+}
+
+StoredObject BirdObject(const StoredWanderer& w, int32_t version, const std::u16string& fishTag, int32_t fishVersion) {
+  return FishSectionObject(u"ZQ_BirdConstructor", w, version, fishTag, fishVersion);
+}
+
+StoredObject LightingObject(const StoredSpriteSection& s, int32_t version) {
+  return SpriteObject(u"ZQ_LightingConstructor", version, s);
+}
+
+StoredObject GrassObject(float sway, const StoredSpriteSection& s, int32_t version) {
+  return SpriteObject(u"ZQ_GrassConstructor", version, s, [sway](ByteWriter& out) { out.F32(sway); });
+}
+
+void WriteStillFields(ByteWriter& out, const StoredStill& s) {
+  out.I32(s.left).I32(s.right).I32(s.top).I32(s.bottom).I32(s.centerX).I32(s.centerY);
+  out.U32(s.rotation).U32(s.flipVertical).U32(s.flipHorizontal);
+  WriteSpriteSection(out, s.sprite);
+}
+
+StoredObject StatObjObject(const StoredStill& s, int32_t version) {
+  return Entry(u"ZQ_StatObjConstructor", version, [s](ByteWriter& out) { WriteStillFields(out, s); });
+}
+
+StoredObject FlowerObject(float sway, const StoredStill& s, int32_t version, const std::u16string& stillTag,
+                          int32_t stillVersion) {
+  return Entry(u"ZQ_FlowerConstructor", version, [sway, s, stillTag, stillVersion](ByteWriter& out) {
+    out.F32(sway);
+    out.SectionHeader(stillTag, stillVersion);
+    WriteStillFields(out, s);
+  });
+}
+
 }  // namespace lvdoc

@@ -101,4 +101,72 @@ void WriteGuidObjectList(ByteWriter& out, const std::vector<StoredGuidEntry>& en
 // For StoredSlide::objectList, with the slide's listKind 2.
 std::function<void(ByteWriter&)> GuidObjectList(std::vector<StoredGuidEntry> entries, int64_t count = -1);
 
+// ---- Drifting sprite kinds
+
+struct StoredGodRay {
+  uint32_t rayAngle = 80;
+  StoredSpriteSection sprite;
+};
+// "ZQ_GodRayConstructor": rayAngle, then the sprite section.
+StoredObject GodRayObject(const StoredGodRay& g, int32_t version = 1);
+// "ZQ_SparkleConstructor": the sprite section only.
+StoredObject SparkleObject(const StoredSpriteSection& s, int32_t version = 1);
+
+struct StoredFlow {
+  uint32_t direction = 0;
+  uint32_t wobbleAmplitude = 0;
+  uint32_t wobbleRate = 0;
+  float flowSpeed = 0.0f;
+  uint32_t alignToDirection = 0;  // written only when the flow version is above 1
+  StoredSpriteSection sprite;
+};
+// The flow's own values as a flow section of that version holds them, then the sprite section.
+void WriteFlowFields(ByteWriter& out, const StoredFlow& f, int32_t version);
+// "ZQ_FlowConstructor" of that version.
+StoredObject FlowObject(const StoredFlow& f, int32_t version = 2);
+// "ZQ_RainConstructor": its header, then a whole flow section ("ZQ_FlowConstructor" with
+// flowVersion), which gates the alignment value.
+StoredObject RainObject(const StoredFlow& f, int32_t flowVersion = 2, int32_t version = 1);
+// The values a rain description is constructed with: falling straight down at 2000, aligned,
+// scale 0.5..1.
+StoredFlow RainDefaults();
+
+// ---- Wandering and still sprite kinds
+
+// The two speeds of a fish (and of the kinds built on it) or of a fog, then its sprite section.
+struct StoredWanderer {
+  float maxSpeedX = 80.0f;
+  float maxSpeedY = 50.0f;
+  StoredSpriteSection sprite;
+};
+void WriteWandererFields(ByteWriter& out, const StoredWanderer& w);
+// "ZQ_FishConstructor" or "ZQ_FogConstructor": the speeds, then the sprite section.
+StoredObject FishObject(const StoredWanderer& w, int32_t version = 1);
+StoredObject FogObject(const StoredWanderer& w, int32_t version = 1);
+// "ZQ_GhostConstructor" or "ZQ_BirdConstructor": a whole fish section (its header is
+// written as given: readers ignore it), nothing of their own.
+StoredObject GhostObject(const StoredWanderer& w, int32_t version = 1,
+                         const std::u16string& fishTag = u"ZQ_FishConstructor", int32_t fishVersion = 1);
+StoredObject BirdObject(const StoredWanderer& w, int32_t version = 1,
+                        const std::u16string& fishTag = u"ZQ_FishConstructor", int32_t fishVersion = 1);
+// "ZQ_LightingConstructor": the sprite section only.
+StoredObject LightingObject(const StoredSpriteSection& s, int32_t version = 1);
+// "ZQ_GrassConstructor": float sway, then the sprite section.
+StoredObject GrassObject(float sway, const StoredSpriteSection& s, int32_t version = 1);
+
+struct StoredStill {
+  // Placement: left, right, top, bottom, centre x, centre y.
+  int32_t left = 0, right = 0, top = 0, bottom = 0, centerX = 0, centerY = 0;
+  uint32_t rotation = 0;
+  uint32_t flipVertical = 0;
+  uint32_t flipHorizontal = 0;
+  StoredSpriteSection sprite;
+};
+void WriteStillFields(ByteWriter& out, const StoredStill& s);
+// "ZQ_StatObjConstructor": placement, rotation, flips, then the sprite section.
+StoredObject StatObjObject(const StoredStill& s, int32_t version = 1);
+// "ZQ_FlowerConstructor": float sway, then a whole still-picture section (header as given).
+StoredObject FlowerObject(float sway, const StoredStill& s, int32_t version = 1,
+                          const std::u16string& stillTag = u"ZQ_StatObjConstructor", int32_t stillVersion = 1);
+
 }  // namespace lvdoc

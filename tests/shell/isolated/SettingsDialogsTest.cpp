@@ -441,13 +441,16 @@ TEST_F(TwoMonitorsSettingsDialogs, ATabPerMonitorAndTheAdapterlessPage) {
   ASSERT_EQ(2u, app_->monitorCount);
   const DWORD pid = GetCurrentProcessId();
   LRESULT tabs = -1, secondCount = -1;
-  std::wstring firstLabel, secondRendering, help, helpCaption;
+  size_t firstColours = 0;
+  std::wstring firstName, secondRendering, help, helpCaption;
   ASSERT_TRUE(Show([&](HWND s) {
     PostClick(s, 1006);
     HWND display = WaitForDialog(pid, s);
     if (!display) return;
     HWND tabControl = GetDlgItem(display, 2000);
     tabs = SendMessageW(tabControl, TCM_GETITEMCOUNT, 0, 0);
+    firstName = ControlText(display, 2002);
+    firstColours = shelltest::SaveReviewPicture(display, L"display-monitors");
     SendMessageW(tabControl, TCM_SETCURFOCUS, 1, 0);
     secondRendering = ControlText(display, 2003);
     secondCount = ItemCount(display, 2011);
@@ -463,10 +466,42 @@ TEST_F(TwoMonitorsSettingsDialogs, ATabPerMonitorAndTheAdapterlessPage) {
     EndWith(s, IDCANCEL);
   }));
   EXPECT_EQ(2, tabs);
+  // The first tab's page is shown on opening.
+  EXPECT_EQ(std::wstring(app_->monitors[0].adapterName), firstName);
+  EXPECT_GE(firstColours, 10u);
   EXPECT_EQ(StringResource(2212), secondRendering);
   EXPECT_EQ(0, secondCount);
   EXPECT_EQ(StringResource(2206), help);
   EXPECT_EQ(std::wstring(app_->monitors[1].adapterName), helpCaption);
+}
+
+TEST_F(TwoMonitorsSettingsDialogs, UsageAndReverseOrderAreStoredOnOk) {
+  Open();
+  const DWORD pid = GetCurrentProcessId();
+  bool modesEnabledBefore = false, modesDisabledWhenBlack = false, modesEnabledAgain = false;
+  ASSERT_TRUE(Show([&](HWND s) {
+    PostClick(s, 1006);
+    HWND display = WaitForDialog(pid, s);
+    if (!display) return;
+    modesEnabledBefore = shelltest::IsEnabled(display, 2011);
+    Click(display, 2008);
+    modesDisabledWhenBlack = !shelltest::IsEnabled(display, 2011) && !shelltest::IsEnabled(display, 2010) &&
+                             !shelltest::IsEnabled(display, 2009) && !shelltest::IsEnabled(display, 2013);
+    Click(display, 2007);
+    modesEnabledAgain = shelltest::IsEnabled(display, 2011);
+    Click(display, 2008);
+    Click(display, 2015);
+    EndWith(display, IDOK);
+    EndWith(s, IDOK);
+  }));
+  EXPECT_TRUE(modesEnabledBefore);
+  EXPECT_TRUE(modesDisabledWhenBlack);
+  EXPECT_TRUE(modesEnabledAgain);
+  DWORD black = 0, same = 0;
+  ASSERT_TRUE(key_->GetDword(L"Leave Black", &black, L"Screen 1"));
+  ASSERT_TRUE(key_->GetDword(L"AllScreensSame", &same));
+  EXPECT_EQ(1u, black);
+  EXPECT_EQ(1u, same);
 }
 
 // ---------------------------------------------------------------- the built saver
