@@ -169,6 +169,9 @@ void HundredResets(UINT unitsWanted) {
       EXPECT_EQ(firstNextTrack, runner.NextTrack()) << "reset " << k << " unit " << u;
     }
     EXPECT_EQ(firstTrack, PlayingFile()) << "reset " << k;
+    if (k % 25 == 0)
+      std::printf("after reset %d: %.0f private bytes, %.0f handles\n", k,
+                  lvtest::SampleProcessFigures(nullptr).privateBytes, lvtest::SampleProcessFigures(nullptr).handles);
     if (k == 0 || k == kResets - 1) {
       AfterReset& a = k == 0 ? first : last;
       for (UINT u = 0; u < unitsWanted; ++u) {
