@@ -7,6 +7,8 @@
 void DrawSpriteArrayObject(ZQ_SpriteArrayObj& object);
 // The mesh once per child frame, each copy with both windings; its own frame is not drawn.
 void Draw3DArrayObject(ZQ_ABRender::ArrayMesh& mesh);
+// The legacy swarm's common states around its own two passes.
+void Draw2DSpritesObject(ZQ_2D_Sprites& object);
 
 // One renderer per effect object, owned by it. The primary template is the plain
 // family's behaviour; families that draw a kind differently specialise that member.
@@ -20,8 +22,7 @@ class ZQ_ABRenderImpl : public ZQ_ABRender {
   }
   void RenderSpriteArray(ZQ_SpriteArrayObj& object) override { DrawSpriteArrayObject(object); }
   void Render3DArray(ArrayMesh& mesh) override { Draw3DArrayObject(mesh); }
-  // The legacy 2D sprites bring their draw routine with their class.
-  void Render2DSprites(ZQ_2D_Sprites&) override {}
+  void Render2DSprites(ZQ_2D_Sprites& object) override { Draw2DSpritesObject(object); }
 
   X* Owner() const { return owner_; }
 

@@ -1,5 +1,6 @@
 #include "effects/ABRenderImpl.h"
 
+#include "objects/Legacy2DSpriteRuntime.h"
 #include "objects/ObjectConstructors.h"
 #include "objects/SpriteArray.h"
 #include "render/Device.h"
@@ -72,5 +73,20 @@ void Draw3DArrayObject(ZQ_ABRender::ArrayMesh& mesh) {
     d->DrawIndexedPrimitive(mesh.primitiveType, 0, 0, mesh.vertexCount, 0, mesh.triangleCount);
   }
   d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+}
+
+void Draw2DSpritesObject(ZQ_2D_Sprites& object) {
+  IDirect3DDevice9* d = CurrentDevice;
+  if (!d) return;
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  object.Draw();
   d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 }

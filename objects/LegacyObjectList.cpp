@@ -5,6 +5,7 @@
 #include "document/ClassRegistry.h"
 #include "document/SceneDocument.h"
 #include "objects/Array3DIn2D.h"
+#include "objects/Legacy2DSprites.h"
 
 namespace {
 
@@ -38,9 +39,6 @@ EntryKind ReadEntryGuid(ResourceBuffer& buffer) {
   lv::ThrowMediaError();
 }
 
-// The legacy 2D sprite record has no description class in the program yet.
-[[noreturn]] void ReadLegacySpritesRecord(ResourceBuffer&) { lv::ThrowMediaError(); }
-
 const bool installed = (InstallGuidObjectListReader(&ReadGuidObjectList), true);
 
 }  // namespace
@@ -63,11 +61,13 @@ void ReadGuidObjectList(ResourceBuffer& buffer, Slide& slide) {
         slide.objects.push_back(ReadLegacy3DArray(buffer));
         break;
       case EntryKind::Sprites:
-        ReadLegacySpritesRecord(buffer);
+        slide.objects.push_back(ReadLegacy2DSprites(buffer));
+        break;
       case EntryKind::WrappedSprites:
         if (buffer.ReadUInt32() > 1) lv::ThrowMediaError();
         buffer.SkipCountedString();
-        ReadLegacySpritesRecord(buffer);
+        slide.objects.push_back(ReadLegacy2DSprites(buffer));
+        break;
     }
   }
 }

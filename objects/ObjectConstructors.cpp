@@ -210,7 +210,9 @@ void ZQ_BaseSpriteProp::ResolveTextures() {
   // for a later call, and draw without pictures meanwhile.
   ZQ_DocResManager* table = CurrentDocResManager;
   if (!table) return;
-  imageKey = table->KeyForTextureRefs(frameSources, frameTimes);
+  // A picture of the document without a file name is keyed by an empty name: such a key
+  // is kept, only frame sources make a new one.
+  if (!frameSources.empty()) imageKey = table->KeyForTextureRefs(frameSources, frameTimes);
   if (overlaySource.resId != 0) overlayKey = table->KeyForTextureRef(overlaySource);
   frameSources.clear();
   frameTimes.clear();

@@ -267,6 +267,38 @@ void ComposeEmberNight(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   doc.slides.push_back(std::move(slide));
 }
 
+// Older documents' general sprite records, which play as the sprite kind their number names.
+// Sparkles (kind 9): glints pulsing over the lit towers, drawn additively.
+lvdoc::StoredLegacySprites CityGlints(SceneAssets& assets) {
+  lvdoc::StoredLegacySprites r;
+  r.name = u"City glints";
+  r.kind = 9;
+  r.count = 24;
+  r.image.file = assets.File("sparkle.png");
+  r.sizeMax = 40, r.sizeMin = 20;
+  r.color = 0x0080E0FF;  // COLORREF: warm white
+  r.blend = 1;
+  r.fadeEnabled = 1, r.fadeMin = 40, r.fadeMax = 255, r.fadeSpeed = 300.0f;
+  r.areaTop = 0.15f, r.areaBottom = 0.75f;
+  return r;
+}
+
+// A flow (kind 0): fireflies drifting slowly to the right over the lower streets, wobbling.
+lvdoc::StoredLegacySprites CityFireflies(SceneAssets& assets) {
+  lvdoc::StoredLegacySprites r;
+  r.name = u"City fireflies";
+  r.kind = 0;
+  r.count = 16;
+  r.image.file = assets.File("firefly.png");
+  r.velocity[0] = 30.0f, r.velocity[1] = -4.0f;
+  r.scaleMin = 0.5f;
+  r.sizeMax = 28, r.sizeMin = 14;
+  r.color = 0x0060FFC0;  // COLORREF: yellow-green
+  r.wobbleAmplitude = 12.0f, r.wobbleRate = 1.0f;
+  r.areaTop = 0.55f, r.areaBottom = 0.95f;
+  return r;
+}
+
 // Glyph rain on black over a night city: the glyphs are as bright as the picture under them, so
 // the moon and the lit windows show through the rain; green glyphs with pale heads.
 void ComposeNightCity(lvdoc::StoredDocument& doc, SceneAssets& assets) {
@@ -282,7 +314,7 @@ void ComposeNightCity(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   e.modeParams[0] = 2;       // each stream scrolls its column or starts at a random row
   e.modeParams[1] = 1;       // on black, brightness from the picture
   // The older, GUID-form object list lives on this slide (a slide has one list form): leaves
-  // blown across the city through the rain.
+  // blown across the city through the rain, glints on the towers and fireflies in the streets.
   lvdoc::StoredArrayFields leaves = Leaves(assets, "Blown leaves", 24);
   leaves.copySize = 56;
   leaves.directionDegrees = 350;
@@ -291,7 +323,9 @@ void ComposeNightCity(lvdoc::StoredDocument& doc, SceneAssets& assets) {
   leaves.wobbleRate = 20;
   leaves.spinRate = 120;
   slide.listKind = 2;
-  slide.objectList = lvdoc::GuidObjectList({lvdoc::LegacyArrayEntry(leaves)});
+  slide.objectList = lvdoc::GuidObjectList(
+      {lvdoc::LegacyArrayEntry(leaves), lvdoc::LegacySpritesEntry(CityGlints(assets)),
+       lvdoc::WrappedSpritesEntry(CityFireflies(assets))});
   doc.slides.push_back(std::move(slide));
 }
 

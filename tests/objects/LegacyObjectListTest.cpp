@@ -138,6 +138,12 @@ lvdoc::StoredGuidEntry Entry(const std::u16string& guid, std::function<void(lvdo
   return lvdoc::StoredGuidEntry{guid, std::move(record)};
 }
 
+lvdoc::StoredLegacySprites Version12() {
+  lvdoc::StoredLegacySprites r;
+  r.version = 12;
+  return r;
+}
+
 TEST(GuidListTest, UnknownEntriesFailTheLoadAndWhatWasReadIsFreed) {
   const lvdoc::StoredArrayFields f = Fields(u"good", 2);
   std::u16string lower = lvdoc::kLegacyArrayGuid;
@@ -159,11 +165,9 @@ TEST(GuidListTest, UnknownEntriesFailTheLoadAndWhatWasReadIsFreed) {
       {"wrapper version 2",
        {Entry(lvdoc::kWrappedSpritesGuid, [](lvdoc::ByteWriter& out) { out.U32(2).CountedString(u"x"); })},
        -1},
-      // The legacy 2D sprite record has no class in this program yet.
-      {"2D sprite record", {Entry(lvdoc::kLegacySpritesGuid, [](lvdoc::ByteWriter& out) { out.U32(1); })}, -1},
-      {"wrapped 2D sprite record",
-       {Entry(lvdoc::kWrappedSpritesGuid, [](lvdoc::ByteWriter& out) { out.U32(1).CountedString(u"x").U32(1); })},
-       -1},
+      {"2D sprite record of version 12", {lvdoc::LegacySpritesEntry(Version12())}, -1},
+      {"wrapped 2D sprite record of version 12", {lvdoc::WrappedSpritesEntry(Version12())}, -1},
+      {"2D sprite record cut short", {Entry(lvdoc::kLegacySpritesGuid, [](lvdoc::ByteWriter& out) { out.U32(1); })}, -1},
       {"count beyond the bytes", {}, 1000000},
       {"count of 2^32 - 1", {}, 0xFFFFFFFF},
       {"record cut short", {Entry(lvdoc::kLegacyArrayGuid, [](lvdoc::ByteWriter& out) { out.U32(1).U32(0); })}, -1},

@@ -209,3 +209,57 @@ StoredObject FlowerObject(float sway, const StoredStill& s, int32_t version, con
 }
 
 }  // namespace lvdoc
+
+namespace lvdoc {
+
+// ---- the legacy 2D sprite record of the GUID form
+
+void WriteLegacySpritesRecord(ByteWriter& out, const StoredLegacySprites& r) {
+  const uint32_t v = r.version;
+  out.U32(v);
+  out.ArchiveString(r.name);
+  out.I32(r.count);
+  if (v >= 4) {
+    WriteTextureRef(out, r.image);
+  } else {
+    out.I32(r.pictureId);
+    WriteEmbeddedFile(out, r.pictureFile);
+  }
+  WriteVector3(out, r.velocity[0], r.velocity[1], r.velocity[2]);
+  out.F32(r.scaleMin);
+  if (v >= 2) {
+    out.U32(r.sizeMax).U32(r.sizeMin).F32(r.speed);
+  } else {
+    out.U32(0xDEADBEEF);
+  }
+  out.I32(r.kind);
+  if (v >= 3) out.F32(r.earlyAlpha).I32(r.fadeEnabled).I32(r.reservedInt).F32(r.fadeSpeed);
+  if (v >= 5) out.F32(r.alpha).U32(r.color).F32(r.wobbleAmplitude).F32(r.wobbleRate);
+  if (v >= 6) out.I32(r.stripEnabled).U32(r.stripRows).F32(r.reservedFloat).U32(r.stripFrames).F32(r.stripRate);
+  if (v >= 7) out.U16(r.fadeMin).U16(r.fadeMax);
+  if (v >= 8) {
+    WriteTextureRef(out, r.overlay);
+    out.I16(r.blend);
+  }
+  if (v >= 9) WriteFloatList(out, r.frameTimes);
+  if (v >= 10) WriteTextureRefList(out, r.frameSources);
+  if (v >= 11) {
+    out.F32(r.rotation).U8(r.placedFlag);
+    out.F32(r.areaLeft).F32(r.areaRight).F32(r.areaTop).F32(r.areaBottom);
+    out.I32(r.mirrorX).I32(r.mirrorY);
+  }
+}
+
+StoredGuidEntry LegacySpritesEntry(const StoredLegacySprites& r) {
+  return StoredGuidEntry{kLegacySpritesGuid, [r](ByteWriter& out) { WriteLegacySpritesRecord(out, r); }};
+}
+
+StoredGuidEntry WrappedSpritesEntry(const StoredLegacySprites& r, uint32_t wrapperVersion,
+                                    const std::u16string& skipped) {
+  return StoredGuidEntry{kWrappedSpritesGuid, [r, wrapperVersion, skipped](ByteWriter& out) {
+                           out.U32(wrapperVersion).CountedString(skipped);
+                           WriteLegacySpritesRecord(out, r);
+                         }};
+}
+
+}  // namespace lvdoc

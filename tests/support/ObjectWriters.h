@@ -170,3 +170,50 @@ StoredObject FlowerObject(float sway, const StoredStill& s, int32_t version = 1,
                           const std::u16string& stillTag = u"ZQ_StatObjConstructor", int32_t stillVersion = 1);
 
 }  // namespace lvdoc
+
+namespace lvdoc {
+
+// ---- the legacy 2D sprite record of the GUID form
+
+// Every field of the record; WriteLegacySpritesRecord writes those its version stores.
+struct StoredLegacySprites {
+  uint32_t version = 11;
+  std::u16string name;
+  int32_t count = 1;
+  StoredTextureRef image;  // version 4 and later
+  int32_t pictureId = 0;   // before version 4: an id, then a file that is read and dropped
+  StoredFile pictureFile;
+  float velocity[3] = {0.0f, 0.0f, 0.0f};
+  float scaleMin = 0.0f;
+  uint32_t sizeMax = 10, sizeMin = 5;  // version 2 and later; before, 4 unused bytes
+  float speed = 1.0f;
+  int32_t kind = 5;
+  float earlyAlpha = 255.0f;  // versions 3 and 4; replaced by alpha from version 5
+  int32_t fadeEnabled = 0, reservedInt = 1;
+  float fadeSpeed = 0.0f;
+  float alpha = 255.0f;  // version 5 and later
+  uint32_t color = 0xFFFFFF;
+  float wobbleAmplitude = 0.0f, wobbleRate = 0.0f;
+  int32_t stripEnabled = 0;  // version 6 and later
+  uint32_t stripRows = 0;
+  float reservedFloat = 0.0f;
+  uint32_t stripFrames = 0;
+  float stripRate = 0.0f;
+  uint16_t fadeMin = 0, fadeMax = 255;  // version 7 and later
+  StoredTextureRef overlay;             // version 8 and later
+  int16_t blend = 0;
+  std::vector<float> frameTimes;                // version 9 and later
+  std::vector<StoredTextureRef> frameSources;   // version 10 and later
+  float rotation = 0.0f;                        // version 11 and later
+  uint8_t placedFlag = 0;
+  float areaLeft = 0.0f, areaRight = 1.0f, areaTop = 0.0f, areaBottom = 1.0f;
+  int32_t mirrorX = 1, mirrorY = 1;
+};
+void WriteLegacySpritesRecord(ByteWriter& out, const StoredLegacySprites& r);
+// The record under the first GUID, and under the third behind its wrapper (uint32 version, a
+// CountedString that the reader skips).
+StoredGuidEntry LegacySpritesEntry(const StoredLegacySprites& r);
+StoredGuidEntry WrappedSpritesEntry(const StoredLegacySprites& r, uint32_t wrapperVersion = 1,
+                                    const std::u16string& skipped = u"wrapped sprites");
+
+}  // namespace lvdoc
