@@ -42,6 +42,10 @@ void ScreenRunner::ReleaseAll() {
 }
 
 void ScreenRunner::Start(float now) {
+  if (loader_) {
+    StartWith(now, loader_);
+    return;
+  }
   StartWith(now, [](SceneDocument& document) { LoadSceneDocument(document); });
 }
 
@@ -81,6 +85,18 @@ void ScreenRunner::BuildEffect(const Slide* slide) {
   delete old;
   effect_ = factory_(slide);
   if (effect_) effect_->SetStretch(ReadStretchSetting());
+}
+
+namespace {
+lv::SlideTimes TimesOf(const Slide& slide) {
+  return lv::MakeSlideTimes(slide.fadeInSeconds, slide.displaySeconds, slide.fadeOutSeconds);
+}
+}  // namespace
+
+bool ScreenRunner::SlideEndsBy(float now) const {
+  const uint32_t count = static_cast<uint32_t>(document_->slides.size());
+  if (count <= 1 || slideIndex_ >= count) return false;
+  return lv::SlideHasEnded(TimesOf(document_->slides[slideIndex_]), now - slideStart_);
 }
 
 void ScreenRunner::DropPreparation() {
@@ -151,9 +167,7 @@ void ScreenRunner::WaitForPreparation() {
 void ScreenRunner::Update(float now) {
   const uint32_t count = static_cast<uint32_t>(document_->slides.size());
   if (count > 1 && slideIndex_ < count) {
-    const Slide& current = document_->slides[slideIndex_];
-    const lv::SlideTimes times =
-        lv::MakeSlideTimes(current.fadeInSeconds, current.displaySeconds, current.fadeOutSeconds);
+    const lv::SlideTimes times = TimesOf(document_->slides[slideIndex_]);
     if (lv::SlideHasEnded(times, now - slideStart_)) {
       slideIndex_ = lv::NextSlideIndex(slideIndex_, count);
       BuildEffect(&document_->slides[slideIndex_]);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "document/ResourceManager.h"
 
@@ -43,6 +44,13 @@ class ScreenRunner {
 
   // Tests put a recording factory in; the program always uses CreateMutableLight.
   void SetEffectFactory(EffectFactory factory) { factory_ = factory; }
+  // Tests give Start another source of the document; empty: the program's resources.
+  void SetDocumentLoader(DocumentLoader load) { loader_ = std::move(load); }
+
+  // True when Update(now) changes the slide.
+  bool SlideEndsBy(float now) const;
+  // The clock's origin moved forward by `by` seconds: the slide start moves back by as much.
+  void MoveClockOrigin(float by) { slideStart_ -= by; }
 
   // The next slide's pictures are decoded on the decoding thread while a slide plays and
   // uploaded one per frame, so a slide change only takes them (on by default).
@@ -106,6 +114,7 @@ class ScreenRunner {
   // An index, not an iterator: a reload frees and rebuilds the track list.
   size_t nextTrack_ = 0;
   EffectFactory factory_;
+  DocumentLoader loader_;
   // The alpha byte the fade quad's corners hold.
   uint8_t fadeAlpha_ = 0;
   bool preparing_ = true;

@@ -394,6 +394,7 @@ HRESULT CScreensaverShell::BuildRenderUnits() {
   if (!errorPending) {
     for (UINT u = 0; u < unitCount; ++u) {
       SwitchToRenderUnit(u);
+      time = UnitTime(u);
       if (FAILED(CreateDeviceResources())) {
         SetPendingError(kErrDeviceResources);
         continue;

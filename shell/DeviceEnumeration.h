@@ -56,6 +56,8 @@ struct RenderUnit {
   D3DPRESENT_PARAMETERS presentParams;
   bool created;
   bool restored;
+  // Frame-clock seconds at which this unit's time 0 lies.
+  double clockOrigin;
 };
 
 // qsort order of display modes: width ascending, height ascending, format descending

@@ -14,6 +14,9 @@ struct FrameClock {
   LONGLONG previous = 0;
   double startSeconds = 0;
   double previousSeconds = 0;
+  // The reading at the start of the loop (0 but in tests).
+  double offset = 0;
+  CScreensaverShell::ClockSource script = nullptr;
 };
 FrameClock g_clock;
 
@@ -29,53 +32,62 @@ void ProbeClock() {
 
 double MillisecondSeconds() { return static_cast<double>(static_cast<DWORD>(timeGetTime())) * 0.001; }
 
-CScreensaverShell::ClockSource g_scripted = nullptr;
+// Seconds of the scripted clock, or of the millisecond timer.
+double SecondsSource() { return g_clock.script ? g_clock.script() : MillisecondSeconds(); }
 
 }  // namespace
 
-void CScreensaverShell::SetClockSource(ClockSource seconds) { g_scripted = seconds; }
+void CScreensaverShell::SetClockSource(ClockSource seconds) { g_clock.script = seconds; }
 
-void CScreensaverShell::StartClock() {
-  if (g_scripted) {
-    g_clock.startSeconds = g_clock.previousSeconds = g_scripted();
-    time = 0;
-    timeStep = 0;
-    return;
-  }
+void CScreensaverShell::StartClock(double startSeconds) {
   ProbeClock();
-  if (g_clock.hasCounter) {
+  if (g_clock.hasCounter && !g_clock.script) {
     LARGE_INTEGER c;
     QueryPerformanceCounter(&c);
     g_clock.start = g_clock.previous = c.QuadPart;
   } else {
-    g_clock.startSeconds = g_clock.previousSeconds = MillisecondSeconds();
+    g_clock.startSeconds = g_clock.previousSeconds = SecondsSource();
   }
-  time = 0;
+  g_clock.offset = startSeconds;
+  clockSeconds = startSeconds;
+  for (RenderUnit& unit : units) unit.clockOrigin = 0;
+  time = static_cast<float>(clockSeconds);
   timeStep = 0;
 }
 
 void CScreensaverShell::ReadClock() {
-  if (g_scripted) {
-    const double now = g_scripted();
-    time = static_cast<float>(now - g_clock.startSeconds);
-    timeStep = static_cast<float>(now - g_clock.previousSeconds);
-    g_clock.previousSeconds = now;
-    return;
-  }
   ProbeClock();
-  if (g_clock.hasCounter) {
+  double sinceStart = 0, step = 0;
+  if (g_clock.hasCounter && !g_clock.script) {
     LARGE_INTEGER c;
     QueryPerformanceCounter(&c);
     const double f = static_cast<double>(g_clock.frequency);
-    time = static_cast<float>(static_cast<double>(c.QuadPart - g_clock.start) / f);
-    timeStep = static_cast<float>(static_cast<double>(c.QuadPart - g_clock.previous) / f);
+    sinceStart = static_cast<double>(c.QuadPart - g_clock.start) / f;
+    step = static_cast<double>(c.QuadPart - g_clock.previous) / f;
     g_clock.previous = c.QuadPart;
   } else {
-    const double now = MillisecondSeconds();
-    time = static_cast<float>(now - g_clock.startSeconds);
-    timeStep = static_cast<float>(now - g_clock.previousSeconds);
+    const double now = SecondsSource();
+    sinceStart = now - g_clock.startSeconds;
+    step = now - g_clock.previousSeconds;
     g_clock.previousSeconds = now;
   }
+  clockSeconds = g_clock.offset + sinceStart;
+  time = UnitTime(currentUnit_);
+  timeStep = static_cast<float>(step);
+}
+
+float CScreensaverShell::UnitTime(UINT index) const {
+  const double origin = index < kMaxRenderUnits ? units[index].clockOrigin : 0.0;
+  return static_cast<float>(clockSeconds - origin);
+}
+
+float CScreensaverShell::MoveClockOrigin() {
+  // The origin is the clock's reading itself, not the float time added to the old one,
+  // whose rounding would carry into every later step.
+  const float by = time;
+  if (currentUnit_ < kMaxRenderUnits) units[currentUnit_].clockOrigin = clockSeconds;
+  time = 0;
+  return by;
 }
 
 HRESULT CScreensaverShell::RunSaverLoop() {
@@ -132,13 +144,15 @@ HRESULT CScreensaverShell::StepFrame() {
   if (clockAwaitsFirstFrame) {
     // The runners started at time 0; their first frame is drawn at time 0 too.
     clockAwaitsFirstFrame = false;
-    StartClock();
+    StartClock(g_clock.offset);
+    for (RenderUnit& unit : units) unit.clockOrigin = clockSeconds;
   } else {
     ReadClock();
   }
   UpdateFrame();
   for (UINT i = 0; i < unitCount; ++i) {
     SwitchToRenderUnit(i);
+    time = UnitTime(i);
     RenderUnit& unit = units[i];
     if (!unit.device) continue;
     const HRESULT r = unit.device->TestCooperativeLevel();
@@ -174,6 +188,7 @@ HRESULT CScreensaverShell::StepFrame() {
 void CScreensaverShell::SwitchToRenderUnit(UINT index) {
   if (index >= unitCount) return;
   RenderUnit& unit = units[index];
+  currentUnit_ = index;
   device = unit.device;
   if (!windowed && unit.monitorIndex >= 0 && static_cast<UINT>(unit.monitorIndex) < monitorCount)
     currentRect = monitors[unit.monitorIndex].rect;
@@ -199,6 +214,7 @@ HRESULT CScreensaverShell::RecreateDevicesAfterRefusal() {
       continue;
     }
     SwitchToRenderUnit(u);
+    time = UnitTime(u);
     if (FAILED(CreateDeviceResources())) {
       SetPendingError(kErrDeviceResources);
       continue;

@@ -109,6 +109,8 @@ HRESULT CSceneScreensaver::RestoreDeviceResources() {
     AudioInit(firstSaverWindow);
   if (currentRunner_) {
     try {
+      // The show starts again: so does the unit's time, which stays small and fine.
+      MoveClockOrigin();
       currentRunner_->Start(time);
     } catch (...) {
       SetPendingError(kErrMediaNotLoaded);
@@ -121,6 +123,11 @@ HRESULT CSceneScreensaver::DrawFrame() {
   if (!currentRunner_ || !currentRunner_->Effect()) return S_OK;
   // A slide whose mode cannot be built throws out of Update: that is the media error.
   try {
+    // Each slide change restarts the unit's time near 0, so that after days of running a
+    // frame's step still reaches the slide, its effect and its objects to the millisecond.
+    // Nothing else of the unit remembers a time then: the new slide's effect and objects are
+    // made in this Update.
+    if (currentRunner_->SlideEndsBy(time)) currentRunner_->MoveClockOrigin(MoveClockOrigin());
     currentRunner_->Update(time);
     MutableLight* effect = currentRunner_->Effect();
     if (!effect || !CurrentDevice) return S_OK;

@@ -144,12 +144,18 @@ class CScreensaverShell {
   void ReleaseRenderUnits();
   void ReleaseUnitDevices();
   void AnimateErrorBox();
-  // Starts the frame clock (time 0 is now) / reads it into time and timeStep.
-  void StartClock();
+  // Starts the frame clock at startSeconds (0 but in tests) / reads it into clockSeconds,
+  // the current unit's time and timeStep.
+  void StartClock(double startSeconds = 0);
   void ReadClock();
   // Tests script the clock: seconds from the source replace the counter (null: the counter).
   using ClockSource = double (*)();
   static void SetClockSource(ClockSource seconds);
+  // A unit's time: the clock since the unit's origin, so that its float value stays small.
+  float UnitTime(UINT index) const;
+  // The current unit's time restarts at 0 from here on; returns by how much it moved, by
+  // which every time the unit remembers must move back.
+  float MoveClockOrigin();
 
   // A failure recorded for the error screen (code kept when only the flag is set).
   void SetPendingError(HRESULT code) {
@@ -192,6 +198,8 @@ class CScreensaverShell {
   UINT minStencilBits = 0;
   D3DSWAPEFFECT fullscreenSwapEffect = D3DSWAPEFFECT_DISCARD;
   D3DSWAPEFFECT windowedSwapEffect = D3DSWAPEFFECT_COPY;
+  // The frame clock in double; time is the current unit's share of it in float.
+  double clockSeconds = 0;
   float time = 0;
   float timeStep = 0;
   // The clock starts again at the first frame, so loading never shortens the first fade-in.
@@ -204,6 +212,7 @@ class CScreensaverShell {
   wchar_t tabLabelFormat[64] = {};
 
  private:
+  UINT currentUnit_ = 0;
   // The monitor record the display page shows (-1: none) and its adapter record (null: none).
   LONG DisplayPageMonitor(HWND dialog) const;
   AdapterInfo* MonitorAdapter(LONG monitorIndex) const;

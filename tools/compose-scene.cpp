@@ -371,8 +371,8 @@ const TrackPlan kTracks[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: compose-scene SCENE_DIR OUT_FILE\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: compose-scene SCENE_DIR OUT_FILE [MARKS_FILE]\n");
     return 2;
   }
   SceneAssets assets(std::string(argv[1]) + "/");
@@ -387,7 +387,19 @@ int main(int argc, char** argv) {
   }
   if (!assets.ok()) return 1;
 
-  const Bytes bytes = lvdoc::WriteDocument(doc);
+  lvdoc::ByteWriter writer;
+  lvdoc::WriteDocument(writer, doc);
+  const Bytes& bytes = writer.Data();
+  // The offset and size of every count and length field, one a line: what the damaged-scene
+  // run overwrites.
+  if (argc == 4) {
+    std::ofstream marks(argv[3], std::ios::trunc);
+    for (const lvdoc::FieldMark& m : writer.Marks()) marks << m.offset << ' ' << m.size << '\n';
+    if (!marks) {
+      std::fprintf(stderr, "compose-scene: cannot write %s\n", argv[3]);
+      return 1;
+    }
+  }
   const std::string out = argv[2];
   const std::string partial = out + ".part";
   {

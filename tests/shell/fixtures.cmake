@@ -29,13 +29,28 @@ if(lv_shell_isolated_srcs)
   lv_link_upto(lv_tests_shell_isolated shell)
   add_dependencies(lv_tests_shell_isolated Lumenvale lv_resources lv_test_password_module lv_test_saver_flag)
 
-  # kind: the environment; filter: the test suites that need it.
-  foreach(entry "plain|FullScreenSaver*:SaverProcess*:SaverUnits*:OldWindows*:ErrorScreenProcess*:DefaultSceneProcess*" "desktop|VirtualDesktop*" "dual|TwoMonitors*")
+  # name: the test and its environment's folder; kind: the environment; filter: the test
+  # suites that need it.
+  foreach(entry "plain|plain|FullScreenSaver*:SaverProcess*:SaverUnits*:OldWindows*:ErrorScreenProcess*:DefaultSceneProcess*"
+                "desktop|desktop|VirtualDesktop*" "dual|dual|TwoMonitors*" "resets|plain|DeviceResets.*OneUnit"
+                "dual-resets|dual|DeviceResets.*TwoUnits")
     string(REPLACE "|" ";" parts "${entry}")
-    list(GET parts 0 kind)
-    list(GET parts 1 filter)
-    add_test(NAME shell.isolated.${kind}
-             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/shell/isolated-env.sh ${CMAKE_BINARY_DIR} ${kind} ${filter})
-    set_tests_properties(shell.isolated.${kind} PROPERTIES LABELS shell TIMEOUT 280)
+    list(GET parts 0 name)
+    list(GET parts 1 kind)
+    list(GET parts 2 filter)
+    add_test(NAME shell.isolated.${name}
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/shell/isolated-env.sh ${CMAKE_BINARY_DIR} ${kind} ${filter} ${name})
+    set_tests_properties(shell.isolated.${name} PROPERTIES LABELS shell TIMEOUT 280)
   endforeach()
 endif()
+
+# Damaged scenes in copies of the built saver (tools/damaged-scenes.sh); CI runs ten.
+add_executable(lv_damaged_scenes ${PROJECT_SOURCE_DIR}/tools/damaged-scenes.cpp $<TARGET_OBJECTS:lv_testsupport>)
+set_target_properties(lv_damaged_scenes PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LV_TEST_BIN_DIR})
+target_include_directories(lv_damaged_scenes PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+target_compile_options(lv_damaged_scenes PRIVATE ${LV_WARNINGS})
+target_link_libraries(lv_damaged_scenes PRIVATE GTest::gtest GTest::gmock)
+lv_link_upto(lv_damaged_scenes shell)
+add_dependencies(lv_damaged_scenes Lumenvale lv_resources lv_test_saver_flag)
+add_test(NAME shell.damaged-scenes COMMAND bash ${PROJECT_SOURCE_DIR}/tools/damaged-scenes.sh ${CMAKE_BINARY_DIR} 10)
+set_tests_properties(shell.damaged-scenes PROPERTIES LABELS shell TIMEOUT 280)

@@ -3,7 +3,9 @@
 # screen, or two with Xinerama), its own prefix and wineserver, so that its full-screen
 # windows, the screensaver-running flag, the registry and display-mode changes never
 # meet other tests.
-#   isolated-env.sh BUILD_DIR plain|desktop|dual GTEST_FILTER
+#   isolated-env.sh BUILD_DIR plain|desktop|dual GTEST_FILTER [NAME]
+# NAME (default: the kind) names the environment's folder, so that runs of one kind can
+# go on side by side.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 kind=$2
@@ -11,7 +13,7 @@ filter=$3
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tools/testenv.sh"
 
-envbase="$build/tests/shell-env-$kind"
+envbase="$build/tests/shell-env-${4:-$kind}"
 mkdir -p "$envbase/testenv"
 LV_ENV_DIR="$envbase/testenv"
 case "$kind" in
