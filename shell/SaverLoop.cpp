@@ -30,7 +30,11 @@ void ProbeClock() {
   }
 }
 
-double MillisecondSeconds() { return static_cast<double>(static_cast<DWORD>(timeGetTime())) * 0.001; }
+// Without a performance counter: the millisecond timer, kept growing across its wrap.
+double MillisecondSeconds() {
+  static MillisecondClock clock;
+  return clock.Read(timeGetTime());
+}
 
 // Seconds of the scripted clock, or of the millisecond timer.
 double SecondsSource() { return g_clock.script ? g_clock.script() : MillisecondSeconds(); }

@@ -73,6 +73,23 @@ HMODULE LoadTrustedModule(const wchar_t* name);
 
 using VerifyScreenSavePwdProc = BOOL(WINAPI*)(HWND);
 
+// Seconds from a millisecond timer that wraps every 2^32 ms (49.7 days): readings are added
+// up by their unsigned differences, so the seconds keep growing across a wrap.
+class MillisecondClock {
+ public:
+  double Read(DWORD milliseconds) {
+    if (started_) seconds_ += static_cast<double>(static_cast<DWORD>(milliseconds - last_)) * 0.001;
+    started_ = true;
+    last_ = milliseconds;
+    return seconds_;
+  }
+
+ private:
+  bool started_ = false;
+  DWORD last_ = 0;
+  double seconds_ = 0;
+};
+
 class CScreensaverShell {
  public:
   CScreensaverShell();

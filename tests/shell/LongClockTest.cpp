@@ -185,3 +185,18 @@ INSTANTIATE_TEST_SUITE_P(StartAt, LongClock, ::testing::Values(0.0, 86400.0, 30 
                          });
 
 }  // namespace
+
+namespace {
+
+// Without a performance counter the clock reads the millisecond timer, which wraps after
+// 49.7 days; its seconds go on growing across the wrap.
+TEST(MillisecondClock, GrowsAcrossTheTimersWrap) {
+  MillisecondClock clock;
+  EXPECT_DOUBLE_EQ(0.0, clock.Read(0xFFFFFF00u));  // the first reading is the origin
+  EXPECT_DOUBLE_EQ(0.128, clock.Read(0xFFFFFF80u));
+  EXPECT_DOUBLE_EQ(0.512, clock.Read(0x00000100u));  // wrapped
+  EXPECT_DOUBLE_EQ(0.542, clock.Read(0x0000011Eu));
+  EXPECT_DOUBLE_EQ(0.542, clock.Read(0x0000011Eu));  // a repeated reading adds nothing
+}
+
+}  // namespace
