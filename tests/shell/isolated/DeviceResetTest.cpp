@@ -17,6 +17,7 @@
 #include "effects/ScreenRunner.h"
 #include "shell/SceneScreensaver.h"
 #include "support/ProcessFigures.h"
+#include "support/SoundGraphProbe.h"
 
 namespace {
 
@@ -37,22 +38,6 @@ struct AfterReset {
 ULONG References(IDirect3DDevice9* device) {
   device->AddRef();
   return device->Release();
-}
-
-// The file the sound graph's source reads.
-std::wstring PlayingFile() {
-  std::wstring path;
-  IFileSourceFilter* file = nullptr;
-  if (!AudioGraph.source ||
-      FAILED(AudioGraph.source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file))))
-    return path;
-  LPOLESTR name = nullptr;
-  if (SUCCEEDED(file->GetCurFile(&name, nullptr)) && name) {
-    path = name;
-    CoTaskMemFree(name);
-  }
-  file->Release();
-  return path;
 }
 
 // What one DirectShow graph that played a track leaves behind after its last release, in
@@ -144,7 +129,7 @@ void HundredResets(UINT unitsWanted) {
 
   ASSERT_GT(tracks, 0u);
   const std::wstring firstTrack = app->Runner(0).Document().audioFiles[0]->file.fileName;
-  ASSERT_EQ(firstTrack, PlayingFile());
+  ASSERT_EQ(firstTrack, lvtest::PlayingFile());
   const GraphResidue residue = MeasureGraphResidue(app->Runner(0).Document().audioFiles[0]->file.fileName.c_str());
 
   AfterReset first, last;
@@ -168,7 +153,7 @@ void HundredResets(UINT unitsWanted) {
       EXPECT_EQ(0.0f, runner.SlideStart()) << "reset " << k << " unit " << u;
       EXPECT_EQ(firstNextTrack, runner.NextTrack()) << "reset " << k << " unit " << u;
     }
-    EXPECT_EQ(firstTrack, PlayingFile()) << "reset " << k;
+    EXPECT_EQ(firstTrack, lvtest::PlayingFile()) << "reset " << k;
     if (k % 25 == 0)
       std::printf("after reset %d: %.0f private bytes, %.0f handles\n", k,
                   lvtest::SampleProcessFigures(nullptr).privateBytes, lvtest::SampleProcessFigures(nullptr).handles);
