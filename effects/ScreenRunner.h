@@ -90,6 +90,8 @@ class ScreenRunner {
   // Index into the document's track list of the track that plays at the next
   // end-of-stream event; equal to the track count when the list is empty.
   size_t NextTrack() const { return nextTrack_; }
+  // The black fade quad's alpha: 255 while the screen is wholly black.
+  uint8_t FadeAlpha() const { return fadeAlpha_; }
 
  private:
   void ReleaseScene();

@@ -182,7 +182,7 @@ HRESULT CScreensaverShell::StepFrame() {
     SwitchToRenderUnit(i);
     if (units[i].device) units[i].device->Present(nullptr, nullptr, nullptr, nullptr);
   }
-  if (soundAwaitsFirstFrame) {
+  if (soundAwaitsFirstFrame && PresentedFrameShows()) {
     soundAwaitsFirstFrame = false;
     StartSound();
   }

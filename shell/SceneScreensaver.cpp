@@ -170,6 +170,10 @@ HRESULT CSceneScreensaver::DestroyDeviceResources() {
   return S_OK;
 }
 
+bool CSceneScreensaver::PresentedFrameShows() const {
+  return !currentRunner_ || !currentRunner_->Effect() || currentRunner_->FadeAlpha() < 255;
+}
+
 void CSceneScreensaver::StartSound() {
   CScreensaverShell::StartSound();
   // The runners started without a graph; the track the last of them started plays now.

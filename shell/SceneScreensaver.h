@@ -25,6 +25,7 @@ class CSceneScreensaver : public CScreensaverShell {
   HRESULT DestroyDeviceResources() override;
   void HandleMediaEvent(LONG code) override;
   void StartSound() override;
+  bool PresentedFrameShows() const override;
 
   void SaveSettings();
   INT_PTR HandleSettingsMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -122,9 +122,12 @@ class CScreensaverShell {
   virtual HRESULT DestroyDeviceResources() { return S_OK; }
   virtual HRESULT ShutdownScene() { return S_OK; }
   virtual void HandleMediaEvent(LONG) {}
-  // After the first frame has been presented: the sound graph of the full-screen and test
-  // modes is made only then, so building it never delays the first picture.
+  // After the first presented frame that shows anything: the sound graph of the full-screen
+  // and test modes is made only then, so building it never delays the first picture.
   virtual void StartSound();
+  // Whether the frames presented show anything yet; the sound graph waits for that, so a
+  // scene fading in from black shows its first light before the graph is built.
+  virtual bool PresentedFrameShows() const { return true; }
 
   // Start-up and modes.
   LONG ParseCommandLine(const wchar_t* text);

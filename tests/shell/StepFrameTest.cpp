@@ -183,7 +183,9 @@ class SoundStartShell : public LoggingShell {
  public:
   using LoggingShell::LoggingShell;
   void StartSound() override { ++soundStarts; }
+  bool PresentedFrameShows() const override { return shows; }
   int soundStarts = 0;
+  bool shows = true;
 };
 
 TEST(StartSoundTest, AfterTheFirstPresentedFrameOnly) {
@@ -201,6 +203,27 @@ TEST(StartSoundTest, AfterTheFirstPresentedFrameOnly) {
   shell.StepFrame();
   EXPECT_EQ(shell.soundStarts, 1);
   EXPECT_EQ(log.back(), "present A");
+  shell.StepFrame();
+  EXPECT_EQ(shell.soundStarts, 1);
+}
+
+TEST(StartSoundTest, WaitsWhilePresentedFramesAreBlack) {
+  std::vector<std::string> log;
+  FakeDevice device("A", &log);
+  SoundStartShell shell(&log);
+  shell.mode = kModeTest;
+  shell.unitCount = 1;
+  shell.units[0].device = &device;
+  shell.units[0].created = shell.units[0].restored = true;
+  shell.soundAwaitsFirstFrame = true;
+  shell.shows = false;
+  shell.StepFrame();
+  shell.StepFrame();
+  EXPECT_EQ(shell.soundStarts, 0);
+  EXPECT_EQ(log.back(), "present A");
+  shell.shows = true;
+  shell.StepFrame();
+  EXPECT_EQ(shell.soundStarts, 1);
   shell.StepFrame();
   EXPECT_EQ(shell.soundStarts, 1);
 }
