@@ -316,9 +316,7 @@ MutableLake::MutableLake(const Slide& slide, uint32_t bumpPictureId) {
   SetQuadRgb(effect_->lakeTint, rgb);
   SetQuadRgb(effect_->shoreTint, rgb);
 
-  // Stored parameters are unsigned; products in double, compared exactly as floats.
-  const auto param = [&slide](int i) { return static_cast<double>(static_cast<uint32_t>(slide.params[i])); };
-  float t = static_cast<float>(param(0) * 0.01 * 0.8);
+  float t = static_cast<float>(SlideParam(slide, 0) * 0.01 * 0.8);
   if (t != effect_->tintLevel) {
     effect_->tintLevel = t;
     effect_->UpdateTintAlphas();
@@ -327,7 +325,7 @@ MutableLake::MutableLake(const Slide& slide, uint32_t bumpPictureId) {
     effect_->shoreBand = slide.params[1];
     effect_->Layout(effect_->screenWidth, effect_->screenHeight);
   }
-  t = static_cast<float>(param(2) * 0.01);
+  t = static_cast<float>(SlideParam(slide, 2) * 0.01);
   if (t != effect_->tintFade) {
     effect_->tintFade = t;
     effect_->UpdateTintAlphas();
@@ -342,7 +340,7 @@ MutableLake::MutableLake(const Slide& slide, uint32_t bumpPictureId) {
     effect_->farFlattening = t;
     effect_->BuildNormalMap();
   }
-  SetLakePlaneTexCoords(effect_->lakePlane, static_cast<float>(param(5) * 0.01));
+  SetLakePlaneTexCoords(effect_->lakePlane, static_cast<float>(SlideParam(slide, 5) * 0.01));
   if (slide.modeParams[0] != effect_->copySizeShift) {
     effect_->copySizeShift = slide.modeParams[0];
     SetLakeCopy(effect_->copySizeShift, effect_->bumpQuad, effect_->background.texture);

@@ -64,9 +64,7 @@ void ScreenRunner::StartWith(float now, const DocumentLoader& load) {
 
   const bool hasSlides = !document_->slides.empty();
   BuildEffect(hasSlides ? &document_->slides[0] : nullptr);
-  DropPreparation();
-  preparationDue_ = true;
-  slideStart_ = now;
+  BeginSlide(now);
   if (hasSlides) speedFactor_ = lv::SpeedFactorFromStored(document_->slides[0].speed);
 
   ScreenQuad backBuffer;
@@ -97,6 +95,13 @@ bool ScreenRunner::SlideEndsBy(float now) const {
   const uint32_t count = static_cast<uint32_t>(document_->slides.size());
   if (count <= 1 || slideIndex_ >= count) return false;
   return lv::SlideHasEnded(TimesOf(document_->slides[slideIndex_]), now - slideStart_);
+}
+
+void ScreenRunner::BeginSlide(float now) {
+  // What was prepared for another slide goes; this one's successor is prepared a little later.
+  DropPreparation();
+  preparationDue_ = true;
+  slideStart_ = now;
 }
 
 void ScreenRunner::DropPreparation() {
@@ -171,9 +176,7 @@ void ScreenRunner::Update(float now) {
     if (lv::SlideHasEnded(times, now - slideStart_)) {
       slideIndex_ = lv::NextSlideIndex(slideIndex_, count);
       BuildEffect(&document_->slides[slideIndex_]);
-      DropPreparation();
-      preparationDue_ = true;
-      slideStart_ = now;
+      BeginSlide(now);
       speedFactor_ = lv::SpeedFactorFromStored(document_->slides[slideIndex_].speed);
     }
     // The frame of a change still fades with the ended slide's times.
@@ -213,20 +216,20 @@ void ScreenRunner::OnMediaEvent(long code) {
   if (code == 1) PlayNextTrack();
 }
 
-void ScreenRunner::PlayStartedTrack() {
+void ScreenRunner::PlayTrack(size_t index) {
   const auto& tracks = document_->audioFiles;
-  if (tracks.empty()) return;
-  if (tracks[0]) PlayAudioFile(*tracks[0]);
+  if (index >= tracks.size()) return;
+  if (tracks[index]) PlayAudioFile(*tracks[index]);
   ReadSoundSettings(&RunnerSoundSettings);
   ApplyVolume(RunnerSoundSettings.mute != 0, RunnerSoundSettings.volume);
 }
 
+void ScreenRunner::PlayStartedTrack() { PlayTrack(0); }
+
 void ScreenRunner::PlayNextTrack() {
   const auto& tracks = document_->audioFiles;
   if (nextTrack_ < tracks.size()) {
-    if (tracks[nextTrack_]) PlayAudioFile(*tracks[nextTrack_]);
-    ReadSoundSettings(&RunnerSoundSettings);
-    ApplyVolume(RunnerSoundSettings.mute != 0, RunnerSoundSettings.volume);
+    PlayTrack(nextTrack_);
     ++nextTrack_;
   }
   if (nextTrack_ >= tracks.size()) nextTrack_ = 0;

@@ -96,6 +96,8 @@ class ScreenRunner {
  private:
   void ReleaseScene();
   void BuildEffect(const Slide* slide);
+  // The track at index with the stored volume and mute; nothing beyond the list.
+  void PlayTrack(size_t index);
   void PlayNextTrack();
   void SetFadeValue(float f);
   void PrepareSlideAfter(uint32_t index);
@@ -103,6 +105,7 @@ class ScreenRunner {
   bool UploadPreparedPicture();
   void PrepareModeAhead();
   void Shelve(PreparedPicture& picture);
+  void BeginSlide(float now);
   void DropPreparation();
   void SetFadeAlpha(uint8_t alpha);
 
