@@ -218,12 +218,31 @@ IDirect3DTexture9* ResourceManager::GetSlideTexture(ResourceManager* cache, IDir
   return made;
 }
 
+ResourceManager::SlideValues ResourceManager::GetSlideValues(ResourceManager* cache, IDirect3DTexture9* source,
+                                                             const std::wstring& key,
+                                                             const std::function<std::vector<float>()>& make) {
+  if (!cache || !source) return std::make_shared<const std::vector<float>>(make());
+  const auto k = std::make_pair(source, key);
+  auto found = cache->slideValues_.find(k);
+  if (found != cache->slideValues_.end()) return found->second;
+  SlideValues made = std::make_shared<const std::vector<float>>(make());
+  source->AddRef();
+  cache->slideValues_.emplace(k, made);
+  return made;
+}
+
 void ResourceManager::DropSlideTextures() {
   for (auto& entry : slideTextures_) {
     entry.second->Release();
     entry.first.first->Release();
   }
   slideTextures_.clear();
+  for (auto& entry : slideValues_) entry.first.first->Release();
+  slideValues_.clear();
+}
+
+bool ResourceManager::DecodesOwnBytes(const TextureRef& ref) {
+  return ref.data && (!ref.fileName.empty() || ref.resId == 0);
 }
 
 void ResourceManager::GetTexture(const TextureRef& ref, ResourceManager* cache, TextureInfo& out) {
@@ -231,17 +250,13 @@ void ResourceManager::GetTexture(const TextureRef& ref, ResourceManager* cache, 
     out.Reset();
     return;
   }
-  if (!ref.fileName.empty()) {
-    if (ref.data) {
-      CreateTextureFromMemory(out, ref.data.get(), ref.size);
-    } else {
-      GetTextureByFile(ref, cache, out);
-    }
+  // Without a name and an id, a key would be shared by every such picture.
+  if (DecodesOwnBytes(ref)) {
+    CreateTextureFromMemory(out, ref.data.get(), ref.size);
     return;
   }
-  if (ref.resId == 0 && ref.data) {
-    // No name and no id: a key would be shared by every such picture.
-    CreateTextureFromMemory(out, ref.data.get(), ref.size);
+  if (!ref.fileName.empty()) {
+    GetTextureByFile(ref, cache, out);
     return;
   }
   const uint32_t id = static_cast<uint32_t>(ref.resId);
@@ -284,10 +299,17 @@ void ResourceManager::GetTextureByFile(const TextureRef& ref, ResourceManager* c
   out = entry;
 }
 
+namespace {
+size_t ownDecodes = 0;
+}  // namespace
+
+size_t ResourceManager::OwnDecodeCount() { return ownDecodes; }
+
 void ResourceManager::CreateTextureFromMemory(TextureInfo& out, const void* bytes, uint32_t size) {
   out.Reset();
   // The same load, made ahead on the decoding thread and uploaded in an earlier frame.
   if (bytes && size && CurrentDevice && TakeShelvedTexture(CurrentDevice, bytes, size, out)) return;
+  if (bytes && size && CurrentDevice) ++ownDecodes;
   IDirect3DTexture9* tex = nullptr;
   D3DXIMAGE_INFO info{};
   if (SUCCEEDED(CreateFromMemory(bytes, size, 1, D3DFMT_UNKNOWN, kFilterPoint, kFilterNone, &info, &tex)) && tex)

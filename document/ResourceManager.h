@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "document/ArchiveStream.h"
 
@@ -83,10 +84,16 @@ class ResourceManager {
   // its own reference; a failed load gives no texture and is tried again next time.
   // A null cache gives no texture.
   static void GetTexture(const TextureRef& ref, ResourceManager* cache, TextureInfo& out);
+  // True when GetTexture makes ref's texture from ref's own bytes at every request (uncached),
+  // so a picture decoded ahead from those bytes can stand in for it.
+  static bool DecodesOwnBytes(const TextureRef& ref);
   // The named file, cached by name. UNC and device paths are refused.
   static void GetTextureByFile(const TextureRef& ref, ResourceManager* cache, TextureInfo& out);
   // Uncached texture from picture bytes (point filter, one level).
   static void CreateTextureFromMemory(TextureInfo& out, const void* bytes, uint32_t size);
+  // How many pictures CreateTextureFromMemory has decoded itself (none taken from the shelf of
+  // pictures prepared ahead) in this process: a test seam.
+  static size_t OwnDecodeCount();
   // The program's own "DDS" picture id, cached by id; the first successful request chooses
   // full mips or one level. *out is overwritten with a new reference, or null.
   static void GetTextureById(ResourceManager* cache, uint32_t id, IDirect3DTexture9** out, bool fullMips);
@@ -104,7 +111,12 @@ class ResourceManager {
   // the slide before it played. Otherwise as GetMadeTexture.
   static IDirect3DTexture9* GetSlideTexture(ResourceManager* cache, IDirect3DTexture9* source, const std::wstring& key,
                                             const std::function<IDirect3DTexture9*()>& make);
-  // Releases the slide textures and their sources (at each slide change).
+  // Values computed from one slide's picture (source), named by key, kept as a slide texture
+  // is; make runs at the first request. Shared with the cache until DropSlideTextures.
+  using SlideValues = std::shared_ptr<const std::vector<float>>;
+  static SlideValues GetSlideValues(ResourceManager* cache, IDirect3DTexture9* source, const std::wstring& key,
+                                    const std::function<std::vector<float>()>& make);
+  // Releases the slide textures and values and their sources (at each slide change).
   void DropSlideTextures();
 
   // Member forms of the above for a cache at hand.
@@ -123,6 +135,7 @@ class ResourceManager {
   size_t ModuleCount() const { return modules_.size(); }
   size_t MadeTextureCount() const { return madeTextures_.size(); }
   size_t SlideTextureCount() const { return slideTextures_.size(); }
+  size_t SlideValuesCount() const { return slideValues_.size(); }
 
  private:
   friend bool GetResourceModule(const std::wstring& name, ResourceManager* cache, HMODULE* out);
@@ -138,6 +151,7 @@ class ResourceManager {
   std::map<std::wstring, IDirect3DTexture9*> madeTextures_;
   // By source and key; the source's reference keeps its address from being reused.
   std::map<std::pair<IDirect3DTexture9*, std::wstring>, IDirect3DTexture9*> slideTextures_;
+  std::map<std::pair<IDirect3DTexture9*, std::wstring>, SlideValues> slideValues_;
   // Names that did not load: looked for once per cache, not at every slide build.
   std::set<std::wstring> absentModules_;
 };

@@ -144,6 +144,14 @@ void ZQ_FlameLight::Build(const std::wstring& backgroundName) {
   CreateFlamePixelShader(&pixelShader);
 }
 
+void ZQ_FlameLight::PrepareAhead() {
+  for (const uint32_t id : kFlamePictureIds) {
+    IDirect3DTexture9* picture = nullptr;
+    ResourceManager::GetTextureById(CurrentResourceManager, id, &picture, false);
+    SafeRelease(&picture);
+  }
+}
+
 void ZQ_FlameLight::Layout(uint32_t width, uint32_t height) {
   const ScreenQuad picture = PictureQuad(width, height);
   ZQ_LightBase::Layout(picture, width, height);

@@ -20,6 +20,8 @@ class ZQ_FlameLight : public ZQ_LightBase {
 
   // Background, flame quad, shader constants, declaration and shaders, bars and markers.
   void Build(const std::wstring& backgroundName);
+  // Loads ahead, into the screen's cache, the flame pictures a build takes from it.
+  static void PrepareAhead();
   // The base's layout for a screen of width x height, then the flames on the same picture.
   void Layout(uint32_t width, uint32_t height);
   // Writes the flame quad's transform (vertex constants c4 to c7) for the picture rectangle.

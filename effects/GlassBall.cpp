@@ -79,7 +79,7 @@ ZQ_GlassBallLight::~ZQ_GlassBallLight() {
     d->SetTexture(0, nullptr);
     d->SetTexture(1, nullptr);
   }
-  for (int k = 2; k >= 0; --k) SafeRelease(&decor[k]);
+  for (int k = kDecorCount - 1; k >= 0; --k) SafeRelease(&decor[k]);
   picture.Reset();
   SafeRelease(&gradient);
   SafeRelease(&mask);
@@ -242,7 +242,7 @@ void ZQ_GlassBallLight::PrepareAhead(const Slide& slide) {
 }
 
 void ZQ_GlassBallLight::LoadDecorTexture(int k, const TextureRef& ref) {
-  if (k < 0 || k > 2) return;
+  if (k < 0 || k >= kDecorCount) return;
   TextureInfo info;
   ResourceManager::GetTexture(ref, CurrentResourceManager, info);
   AssignRef(&decor[k], info.texture);
@@ -561,7 +561,7 @@ MutableGlassBall::MutableGlassBall(const Slide& slide) {
   effect_->Layout(back.Width, back.Height);
   effect_->SetBackgroundTexture(slide.background);
   effect_->Resize(effect_->screenWidth, effect_->screenHeight);
-  for (int k = 0; k < 3; ++k) effect_->LoadDecorTexture(k, slide.textureRefs[k]);
+  for (int k = 0; k < ZQ_GlassBallLight::kDecorCount; ++k) effect_->LoadDecorTexture(k, slide.textureRefs[k]);
   effect_->settingC = static_cast<uint32_t>(slide.params[0]);
   effect_->UpdateLensSettings();
   effect_->settingA = static_cast<uint32_t>(slide.params[1]) / 2;

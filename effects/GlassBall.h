@@ -24,6 +24,8 @@ class ZQ_GlassBallLight : public ZQ_NoEffectLight {
   void CreateGradientTexture();
   // Makes ahead, into the screen's cache, the textures a build for slide takes from it.
   static void PrepareAhead(const Slide& slide);
+  // The decoration pictures a build loads: the two highlights and the stand.
+  static constexpr int kDecorCount = 3;
   void LoadDecorTexture(int k, const TextureRef& ref);
   void LoadPicture(const EmbeddedFile& file);
   void SetBackdropMode(int32_t mode);
@@ -47,7 +49,7 @@ class ZQ_GlassBallLight : public ZQ_NoEffectLight {
   IDirect3DTexture9* mask = nullptr;
   IDirect3DTexture9* gradient = nullptr;
   TextureInfo picture;
-  IDirect3DTexture9* decor[3] = {};
+  IDirect3DTexture9* decor[kDecorCount] = {};
   ColorQuad ballLeftBar, ballRightBar, ballTopBar, ballBottomBar;
   TexturedQuad backdropQuad;
   TexturedQuad scrollQuad1, scrollQuad2;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <d3dx9.h>
 
+#include "document/PicturePreparer.h"
 #include "document/ResourceManager.h"
 #include "document/SceneDocument.h"
 #include "render/AreaAverage.h"
@@ -48,11 +49,31 @@ void ZQ_MatrixLight::RebuildGrid() {
 
 void ZQ_MatrixLight::ResizeBatch() { quads.Resize(GridSize().Cells()); }
 
+namespace {
+
+// The map depends on the slide's picture alone: made ahead from the uploaded picture while the
+// slide before plays and kept for the change.
+ResourceManager::SlideValues CachedLuminanceMap(IDirect3DTexture9* picture) {
+  return ResourceManager::GetSlideValues(CurrentResourceManager, picture, L"glyph rain luminance map",
+                                         [=] { return lv::ReadLuminanceMap(picture); });
+}
+
+}  // namespace
+
 void ZQ_MatrixLight::BuildLuminanceMap() {
   if (backgroundMode == 0)
     luminanceMap.clear();
   else if (backgroundMode == 1)
-    luminanceMap = lv::ReadLuminanceMap(background.texture);
+    luminanceMap = *CachedLuminanceMap(background.texture);
+}
+
+void ZQ_MatrixLight::PrepareAhead(const Slide& slide) {
+  if (slide.modeParams[1] != 1) return;
+  TextureInfo background;
+  if (!slide.background.data || !CurrentDevice ||
+      !PeekShelvedTexture(CurrentDevice, slide.background.data.get(), slide.background.size, background))
+    return;
+  CachedLuminanceMap(background.texture);
 }
 
 void ZQ_MatrixLight::Advance() {

@@ -28,6 +28,9 @@ class ZQ_MatrixLight : public ZQ_NoEffectLight {
   void ResizeBatch();
   // Background mode 0 drops the map, mode 1 makes it from the background; others keep it.
   void BuildLuminanceMap();
+  // Makes ahead, into the screen's cache, what a build for slide takes from it: the
+  // luminance map of its uploaded picture.
+  static void PrepareAhead(const Slide& slide);
   // One step of the rain, written into the quads.
   void Advance();
   void Draw();

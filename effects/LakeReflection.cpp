@@ -29,6 +29,21 @@ DWORD FloatBits(float f) {
 
 }  // namespace
 
+namespace {
+
+// The V8U8 bump picture is the program's own: made once per device and kept in the screen's cache.
+IDirect3DTexture9* CachedBumpPicture(uint32_t pictureId) {
+  wchar_t key[32];
+  swprintf(key, 32, L"lake bump picture %u", pictureId);
+  return ResourceManager::GetMadeTexture(CurrentResourceManager, key, [=] {
+    IDirect3DTexture9* made = nullptr;
+    LoadBumpTextureResource(pictureId, &made);
+    return made;
+  });
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- effect object
 
 FakeLake2D* FakeLake2D::Create(const std::wstring& backgroundName, uint32_t bumpPictureId, float level) {
@@ -52,7 +67,10 @@ void FakeLake2D::Setup(const std::wstring& backgroundName, uint32_t id, float le
   MakeBackBufferQuad(q);
   lakeLevel = level;
   q = lv::MirrorQuad(q, level);
-  SetInsetBumpQuad(bumpQuad, q, id);
+  SafeRelease(&bumpQuad.texture);
+  IDirect3DTexture9* bump = CachedBumpPicture(id);
+  BuildBumpQuad(bumpQuad, q, bump);
+  SafeRelease(&bump);
   CreateLakePlane(lakePlane);
   SetColorQuad(lakeTint, 0x88000000, q);
   SetColorQuad(shoreTint, 0x88000000, q);
@@ -169,6 +187,7 @@ void FakeLake2D::PrepareAhead(const Slide& slide, uint32_t bumpPictureId) {
   const auto drop = [](IDirect3DTexture9* t) {
     if (t) t->Release();
   };
+  drop(CachedBumpPicture(bumpPictureId));
   // The maps a build makes, in its order: MutableLake sets the amplitude, then the flattening.
   float amplitude = kInitialAmplitude;
   drop(CachedNormalMap(bumpPictureId, amplitude, kInitialFlattening));

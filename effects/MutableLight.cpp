@@ -15,6 +15,7 @@
 #include "render/Device.h"
 #include "render/Truncation.h"
 #include "render/ReferenceView.h"
+#include "render/SafeRelease.h"
 #include "render/ScreenQuad.h"
 
 MutableLight::~MutableLight() { DeleteObjects(); }
@@ -107,11 +108,45 @@ MutableLight* CreateMutableLight(const Slide* slide) {
 }
 
 void PrepareMutableLightAhead(const Slide& slide) {
+  // Pictures a build decodes from their own bytes were decoded with the slide's pictures; the
+  // others are cached.
+  for (const TextureRef* ref : MutableLightPictureRefs(slide)) {
+    if (ResourceManager::DecodesOwnBytes(*ref)) continue;
+    TextureInfo cached;
+    ResourceManager::GetTexture(*ref, CurrentResourceManager, cached);
+  }
+  for (const auto& item : slide.objects)
+    if (const auto* description = dynamic_cast<const ZQ_ABObj_Constructor*>(item.get())) description->LoadMeshesAhead();
+  // Every build resolves the fallback picture first (a missing module is looked for now) and
+  // takes the highlight markers.
+  TextureInfo fallback;
+  EmbeddedFile().Resolve(fallback);
+  for (const uint32_t id : ZQ_LightBase::kMarkerIds) {
+    IDirect3DTexture9* marker = nullptr;
+    ResourceManager::GetTextureById(CurrentResourceManager, id, &marker, true);
+    SafeRelease(&marker);
+  }
   switch (lv::BuiltEffectModeForKind(slide.effectKind)) {
     case lv::EffectMode::GlassBall: ZQ_GlassBallLight::PrepareAhead(slide); break;
     case lv::EffectMode::Lake: FakeLake2D::PrepareAhead(slide); break;
+    case lv::EffectMode::Fire: ZQ_FlameLight::PrepareAhead(); break;
+    case lv::EffectMode::Matrix: ZQ_MatrixLight::PrepareAhead(slide); break;
     default: break;
   }
+}
+
+std::vector<const TextureRef*> MutableLightPictureRefs(const Slide& slide) {
+  std::vector<const TextureRef*> refs;
+  switch (lv::BuiltEffectModeForKind(slide.effectKind)) {
+    case lv::EffectMode::GlassBall:
+      for (int k = 0; k < ZQ_GlassBallLight::kDecorCount; ++k) refs.push_back(&slide.textureRefs[k]);
+      break;
+    case lv::EffectMode::Matrix: refs.push_back(&slide.textureRefs[0]); break;
+    default: break;
+  }
+  for (const auto& item : slide.objects)
+    if (const auto* description = dynamic_cast<const ZQ_ABObj_Constructor*>(item.get())) description->AddPictureRefs(refs);
+  return refs;
 }
 
 void SetupOrthoCamera(OrthoCamera& camera, float viewWidth, float viewHeight, const ScreenQuad& imageQuad,

@@ -7,6 +7,7 @@
 #include "effects/LightBase.h"
 
 struct Slide;
+struct TextureRef;
 struct ScreenQuad;
 struct OrthoCamera;
 class ZQ_ABObj;
@@ -100,6 +101,9 @@ MutableLight* CreateMutableLight(const Slide* slide);
 // Makes, into CurrentResourceManager, what CreateMutableLight(&slide) takes from it that
 // depends on nothing but the slide's settings, so a later build only takes it.
 void PrepareMutableLightAhead(const Slide& slide);
+// The picture references a build of slide's mode loads (besides its background, files and
+// Aqua pictures), in the build's order.
+std::vector<const TextureRef*> MutableLightPictureRefs(const Slide& slide);
 
 // Fills the 2D camera for a view of viewWidth x viewHeight with the picture at
 // imageQuad, and sets its world, view and projection on CurrentDevice.

@@ -124,6 +124,8 @@ void ScreenRunner::PrepareSlideAfter(uint32_t index) {
   add(next.background);
   for (const EmbeddedFile& f : next.files) add(f);
   for (const EmbeddedFile& f : next.aquaFiles) add(f);
+  for (const TextureRef* ref : MutableLightPictureRefs(next))
+    if (ResourceManager::DecodesOwnBytes(*ref)) add(*ref);
   if (!pictures.empty()) PicturePreparer::Instance().Request(this, std::move(pictures), PicturePreparer::kBytesPerScreen);
   modeAheadDue_ = true;
 }

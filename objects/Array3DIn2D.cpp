@@ -49,6 +49,16 @@ ZQ_ABObj* ZQ_3D_in_2D_array_Constructor::CreateObject() {
   return new ZQ_3D_in_2D_array(copy.release());
 }
 
+void ZQ_3D_in_2D_array_Constructor::AddPictureRefs(std::vector<const TextureRef*>& out) const {
+  out.push_back(&textureSource);
+}
+
+void ZQ_3D_in_2D_array_Constructor::LoadMeshesAhead() const {
+  if (meshSource.resId == 0) return;
+  MeshResource mesh;
+  GetMeshById(kMeshVertexSize, meshSource, CurrentResourceManager, mesh);
+}
+
 void ZQ_3D_in_2D_array_Constructor::ReadFields(ZQ_IOF_Virtual& stream) {
   stream.ReadString(name);
   stream.ReadUInt(copyCount);

@@ -22,6 +22,9 @@ class ZQ_3D_in_2D_array_Constructor : public ZQ_ABObj_Constructor {
   void WriteTo(ZQ_IOF_Virtual& stream) override;
   // A runtime object on a copy of this description, owned by the caller.
   ZQ_ABObj* CreateObject() override;
+  void AddPictureRefs(std::vector<const TextureRef*>& out) const override;
+  // The mesh when it is cached by its id.
+  void LoadMeshesAhead() const override;
 
   // The own fields: name, copy count, the two sources, the motion (the stored direction
   // through SetDirection). The class-name entry and the legacy record share them.

@@ -256,6 +256,12 @@ ZQ_BaseSpriteProp* KindDescription(const ZQ_2D_Sprites_Constructor& d) {
 
 }  // namespace
 
+void ZQ_2D_Sprites_Constructor::AddPictureRefs(std::vector<const TextureRef*>& out) const {
+  out.push_back(&imageSource);
+  for (const TextureRef& ref : frameSources) out.push_back(&ref);
+  if (overlaySource.resId != 0) out.push_back(&overlaySource);
+}
+
 ZQ_ABObj* ZQ_2D_Sprites_Constructor::CreateObject() {
   const std::unique_ptr<ZQ_BaseSpriteProp> kind(KindDescription(*this));
   if (!kind) return new ZQ_2D_Sprites(new ZQ_2D_Sprites_Constructor(*this));

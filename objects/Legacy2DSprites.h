@@ -83,6 +83,8 @@ class ZQ_2D_Sprites_Constructor : public ZQ_ABObj_Constructor {
 
   // The kind's own description's runtime object, or a legacy swarm.
   ZQ_ABObj* CreateObject() override;
+  // Its own pictures, which either the runtime object or the converted kind loads.
+  void AddPictureRefs(std::vector<const TextureRef*>& out) const override;
   // The shared settings into a kind's description.
   void CopyToSpriteProp(ZQ_BaseSpriteProp& target);
 

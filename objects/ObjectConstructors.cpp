@@ -218,6 +218,12 @@ void ZQ_BaseSpriteProp::ResolveTextures() {
   frameTimes.clear();
 }
 
+void ZQ_BaseSpriteProp::AddPictureRefs(std::vector<const TextureRef*>& out) const {
+  if (!imageKey.name.empty()) return;
+  for (const TextureRef& ref : frameSources) out.push_back(&ref);
+  if (overlaySource.resId != 0) out.push_back(&overlaySource);
+}
+
 ZQ_ABObj* ZQ_BaseSpriteProp::CreateObject() {
   ResolveTextures();
   return new ZQ_SpriteArrayObj(Clone());

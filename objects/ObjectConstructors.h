@@ -25,6 +25,11 @@ class ZQ_ABObj_Constructor : public ZQ_IOF_Item {
   void WriteTo(ZQ_IOF_Virtual& stream) override { ZQ_ABObj_Constructor::WriteSection(stream); }
   // A new runtime object, owned by the caller.
   virtual ZQ_ABObj* CreateObject() = 0;
+  // What CreateObject loads through the screen's caches, so that it can be loaded ahead of a
+  // slide change: the picture references it may load (more is harmless), and the meshes,
+  // loaded into CurrentResourceManager. Neither draws a random number.
+  virtual void AddPictureRefs(std::vector<const TextureRef*>&) const {}
+  virtual void LoadMeshesAhead() const {}
   virtual void Reserved3(int) {}
   virtual int Reserved4(int) { return 0; }
   virtual int Reserved5() { return 0; }
@@ -94,6 +99,8 @@ class ZQ_BaseSpriteProp : public ZQ_ViewObjCtrl {
   void WriteTo(ZQ_IOF_Virtual& stream) override { ZQ_BaseSpriteProp::WriteSection(stream); }
   // Resolves the pictures, then a sprite array on a clone (which it owns).
   ZQ_ABObj* CreateObject() override;
+  // The frame and overlay pictures while they are not yet keyed in the texture table.
+  void AddPictureRefs(std::vector<const TextureRef*>& out) const override;
 
   virtual void InitParticle(Particle&) {}
   virtual void UpdateParticle(Particle&) {}

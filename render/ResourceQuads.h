@@ -24,12 +24,15 @@ inline void SetInsetBumpQuad(BumpQuad& quad, const ScreenQuad& corners, uint32_t
   SafeRelease(&bump);
 }
 
-// Program pictures 7 and 8 (one level each) from CurrentResourceManager on a w x h flame quad.
+// The flame quad's program pictures, one level each.
+constexpr uint32_t kFlamePictureIds[2] = {7, 8};
+
+// Program pictures 7 and 8 from CurrentResourceManager on a w x h flame quad.
 inline void SetupFlameQuad(FlameQuad& quad, float w, float h) {
   IDirect3DTexture9* first = nullptr;
   IDirect3DTexture9* second = nullptr;
-  ResourceManager::GetTextureById(CurrentResourceManager, 7, &first, false);
-  ResourceManager::GetTextureById(CurrentResourceManager, 8, &second, false);
+  ResourceManager::GetTextureById(CurrentResourceManager, kFlamePictureIds[0], &first, false);
+  ResourceManager::GetTextureById(CurrentResourceManager, kFlamePictureIds[1], &second, false);
   BuildFlameQuad(quad, w, h, first, second);
   SafeRelease(&first);
   SafeRelease(&second);

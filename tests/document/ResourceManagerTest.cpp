@@ -398,6 +398,37 @@ TEST_F(ResourceManagerTest, MadeTexturesAreMadeOncePerKey) {
   EXPECT_EQ(other->Release(), 0u);
 }
 
+// Values computed from a slide's picture are computed once per picture and key, hold their
+// picture until the slide's values are dropped, and are computed afresh after that.
+TEST_F(ResourceManagerTest, SlideValuesAreKeptWithTheirPictureUntilDropped) {
+  IDirect3DTexture9* picture = nullptr;
+  ASSERT_HRESULT_SUCCEEDED(dev()->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &picture, nullptr));
+  int makes = 0;
+  const auto make = [&] { return std::vector<float>(3, static_cast<float>(++makes)); };
+  const ResourceManager::SlideValues first = ResourceManager::GetSlideValues(cache(), picture, L"a", make);
+  const ResourceManager::SlideValues again = ResourceManager::GetSlideValues(cache(), picture, L"a", make);
+  const ResourceManager::SlideValues other = ResourceManager::GetSlideValues(cache(), picture, L"b", make);
+  ASSERT_TRUE(first && other);
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(*first, std::vector<float>(3, 1.0f));
+  EXPECT_EQ(*other, std::vector<float>(3, 2.0f));
+  EXPECT_EQ(cache()->SlideValuesCount(), 2u);
+  picture->AddRef();
+  EXPECT_EQ(picture->Release(), 3u);  // the caller's and one per entry
+
+  cache()->DropSlideTextures();
+  EXPECT_EQ(cache()->SlideValuesCount(), 0u);
+  picture->AddRef();
+  EXPECT_EQ(picture->Release(), 1u);
+  // What a caller holds stays valid; the next request computes again.
+  EXPECT_EQ(*first, std::vector<float>(3, 1.0f));
+  EXPECT_EQ(*ResourceManager::GetSlideValues(cache(), picture, L"a", make), std::vector<float>(3, 3.0f));
+  // Without a cache every request computes its own; the cache's end releases the picture.
+  EXPECT_EQ(*ResourceManager::GetSlideValues(nullptr, picture, L"a", make), std::vector<float>(3, 4.0f));
+  cache_.reset();
+  EXPECT_EQ(picture->Release(), 0u);
+}
+
 // What a user sees: a quad drawn with the cached module picture shows its colour.
 TEST_F(ResourceManagerTest, DrawnModulePictureShowsItsColour) {
   TextureInfo info;

@@ -26,7 +26,17 @@ struct ChangeFrames {
   bool usedPrepared = false;
   size_t madeAtChange = 0;  // textures the change itself made into the screen's cache
   size_t slideTexturesBefore = 0;  // made ahead from the next slide's pictures
+  size_t slideValuesBefore = 0;    // computed ahead from the next slide's pictures
+  size_t decodedAtChange = 0;      // pictures the change decoded itself
+  size_t cachedAtChange = 0;       // entries the change added to the screen's cache
+  int drawsBefore = 0, drawsAfter = 0;  // random draws taken before and after the change
 };
+
+// Entries of every kind in the cache, made textures among them.
+size_t CacheEntries(const ResourceManager& cache) {
+  return cache.ProgramImageCount() + cache.FilePictureCount() + cache.ModuleImageCount() + cache.StoredImageCount() +
+         cache.MeshCount() + cache.ModuleCount() + cache.MadeTextureCount();
+}
 
 class SlidePreparation : public lvtest::DeviceTest {
  protected:
@@ -58,9 +68,16 @@ class SlidePreparation : public lvtest::DeviceTest {
       f.usedPrepared = ShelvedTextureCount(&runner) > 0;
       now = last + 0.125f;
       const size_t madeBefore = runner.Resources()->MadeTextureCount();
+      const size_t entriesBefore = CacheEntries(*runner.Resources());
+      const size_t decodesBefore = ResourceManager::OwnDecodeCount();
       f.slideTexturesBefore = runner.Resources()->SlideTextureCount();
+      f.slideValuesBefore = runner.Resources()->SlideValuesCount();
+      f.drawsBefore = script.DrawCount();
       runner.Update(now);
+      f.drawsAfter = script.DrawCount();
       f.madeAtChange = runner.Resources()->MadeTextureCount() - madeBefore;
+      f.cachedAtChange = CacheEntries(*runner.Resources()) - entriesBefore;
+      f.decodedAtChange = ResourceManager::OwnDecodeCount() - decodesBefore;
       f.slide = runner.SlideIndex();
       if (f.slide == from) break;
       lvfx::DrawFrame(dev(), runner, 0xff000000);
@@ -100,12 +117,21 @@ TEST_F(SlidePreparation, EveryModeDrawsTheSamePixelsWithAndWithoutIt) {
     SCOPED_TRACE(lv::EffectModeName(lv::BuiltEffectModeForKind(doc.slides[k].effectKind)));
     SCOPED_TRACE("slide " + std::to_string(k));
     ASSERT_EQ(k, direct[i].slide);
+    // Preparing ahead draws no random number: both passes are at the same draw at every change.
+    EXPECT_EQ(prepared[i].drawsBefore, direct[i].drawsBefore);
+    EXPECT_EQ(prepared[i].drawsAfter, direct[i].drawsAfter);
     if (doc.slides[k].background.size) {
       EXPECT_TRUE(prepared[i].usedPrepared);
     }
     EXPECT_FALSE(direct[i].usedPrepared);
-    // What a mode makes from its settings alone was made while the slide before it played.
+    // What a mode makes from its settings alone was made while the slide before it played, and
+    // every picture of the mode and its objects was decoded or loaded then.
     EXPECT_EQ(prepared[i].madeAtChange, 0u);
+    EXPECT_EQ(prepared[i].cachedAtChange, 0u);
+    EXPECT_EQ(prepared[i].decodedAtChange, 0u);
+    if (doc.slides[k].background.size) {
+      EXPECT_GT(direct[i].decodedAtChange, 0u);
+    }
     const lv::EffectMode mode = lv::BuiltEffectModeForKind(doc.slides[k].effectKind);
     if (k != 0 && (mode == lv::EffectMode::GlassBall || mode == lv::EffectMode::Lake)) {
       EXPECT_GT(direct[i].madeAtChange, 0u);
@@ -113,6 +139,9 @@ TEST_F(SlidePreparation, EveryModeDrawsTheSamePixelsWithAndWithoutIt) {
     // The lake's copies of its picture were made from the uploaded picture before the change.
     EXPECT_EQ(prepared[i].slideTexturesBefore > 0, mode == lv::EffectMode::Lake);
     EXPECT_EQ(direct[i].slideTexturesBefore, 0u);
+    // The glyph rain's luminance map of its picture (the default scene's rain is drawn on black).
+    EXPECT_EQ(prepared[i].slideValuesBefore > 0, mode == lv::EffectMode::Matrix);
+    EXPECT_EQ(direct[i].slideValuesBefore, 0u);
     EXPECT_EQ(DifferentPixels(prepared[i].change, direct[i].change), 0u)
         << lvtest::SaveFrameForFailure(prepared[i].change, "prepared-change") << " "
         << lvtest::SaveFrameForFailure(direct[i].change, "direct-change");
