@@ -57,6 +57,18 @@ void WriteQuadCorners(DX_V::TexColorP* quad, const D3DXVECTOR3& M, const D3DXVEC
 
 void QuadChunk::Build(uint32_t count) {
   count = lv::CapQuadCount(count);
+  // Buffers of that size are kept: the index pattern depends on the count alone, and making a
+  // full chunk's buffers anew costs more than rewriting its vertices.
+  if (count != 0 && vertexBuffer && indexBuffer && vertexCount == 4 * count) {
+    primitiveType = D3DPT_TRIANGLELIST;
+    primitiveCount = 0;
+    triangleCount = 2 * count;
+    if (LockVertices()) {
+      WriteChunkVertexDefaults(vertices, count);
+      UnlockVertices();
+    }
+    return;
+  }
   ReleaseIndexBuffer();
   ReleaseVertexBuffer();
   vertexCount = 0;

@@ -26,8 +26,9 @@ class QuadChunk : public SurfaceTexture<ZQ_IndexedMesh<DX_V::TexColorP>> {
   QuadChunk(QuadChunk&&) noexcept = default;
   QuadChunk& operator=(QuadChunk&&) noexcept = default;
 
-  // Fresh buffers for count quads (capped at lv::kMaxQuadsPerChunk), filled with the
-  // index pattern and transparent quads; count 0 leaves the chunk without buffers.
+  // Buffers for count quads (capped at lv::kMaxQuadsPerChunk), filled with the index pattern
+  // and transparent quads; buffers already of that size are kept and refilled. Count 0
+  // leaves the chunk without buffers.
   void Build(uint32_t count);
   // Quads the vertex buffer holds.
   uint32_t QuadCount() const { return vertexBuffer ? vertexCount / 4 : 0; }
@@ -45,7 +46,7 @@ class QuadBatch {
   QuadBatch(const QuadBatch&) = delete;
   QuadBatch& operator=(const QuadBatch&) = delete;
 
-  // ceil(n / 16383) chunks rebuilt for their share of n quads, each with the batch's
+  // ceil(n / 16383) chunks built for their share of n quads, each with the batch's
   // texture; every quad back to position 0, colour 0. n <= 0 gives no chunks (the
   // texture is kept for the next resize).
   void Resize(int32_t n);

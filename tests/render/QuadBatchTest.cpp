@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "render/Device.h"
 #include "support/DeviceFixture.h"
 
@@ -131,6 +133,42 @@ TEST_F(QuadBatchTest, TextureSurvivesResizeToZeroAndBack) {
     EXPECT_TRUE(batch.chunks.empty());
   }
   EXPECT_EQ(tex->Release(), 0u);
+}
+
+// A build of the size a chunk already has keeps its buffers and leaves exactly what a fresh
+// build leaves.
+TEST_F(QuadBatchTest, ChunkBuildOfTheSameSizeKeepsItsBuffersAndRefillsThem) {
+  QuadChunk fresh, reused;
+  fresh.Build(300);
+  reused.Build(300);
+  IDirect3DVertexBuffer9* vb = reused.vertexBuffer;
+  IDirect3DIndexBuffer9* ib = reused.indexBuffer;
+  ASSERT_TRUE(vb && ib);
+  ASSERT_TRUE(reused.LockVertices());
+  for (uint32_t i = 0; i < reused.vertexCount; ++i) {
+    reused.vertices[i].x = 7.0f + i;
+    reused.vertices[i].diffuse = 0xffffffffu;
+  }
+  reused.UnlockVertices();
+  reused.primitiveCount = 5;
+  reused.Build(300);
+  EXPECT_EQ(reused.vertexBuffer, vb);
+  EXPECT_EQ(reused.indexBuffer, ib);
+  EXPECT_EQ(reused.vertexCount, fresh.vertexCount);
+  EXPECT_EQ(reused.triangleCount, fresh.triangleCount);
+  EXPECT_EQ(reused.primitiveCount, fresh.primitiveCount);
+  EXPECT_EQ(reused.primitiveType, fresh.primitiveType);
+  ASSERT_TRUE(fresh.LockVertices() && reused.LockVertices());
+  EXPECT_EQ(std::memcmp(fresh.vertices, reused.vertices, fresh.vertexCount * sizeof(DX_V::TexColorP)), 0);
+  fresh.UnlockVertices();
+  reused.UnlockVertices();
+  ASSERT_TRUE(fresh.LockIndices() && reused.LockIndices());
+  EXPECT_EQ(std::memcmp(fresh.indices, reused.indices, 6 * 300 * sizeof(uint16_t)), 0);
+  fresh.UnlockIndices();
+  reused.UnlockIndices();
+  // Another size makes new buffers.
+  reused.Build(299);
+  EXPECT_EQ(reused.QuadCount(), 299u);
 }
 
 TEST_F(QuadBatchTest, ChunkBuildReleasesOldBuffersAndZeroLeavesNone) {
