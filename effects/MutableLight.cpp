@@ -129,6 +129,7 @@ void PrepareMutableLightAhead(const Slide& slide) {
   switch (lv::BuiltEffectModeForKind(slide.effectKind)) {
     case lv::EffectMode::GlassBall: ZQ_GlassBallLight::PrepareAhead(slide); break;
     case lv::EffectMode::Lake: FakeLake2D::PrepareAhead(slide); break;
+    case lv::EffectMode::Aqua: FakeUndervater::PrepareAhead(); break;
     case lv::EffectMode::Fire: ZQ_FlameLight::PrepareAhead(); break;
     case lv::EffectMode::Matrix: ZQ_MatrixLight::PrepareAhead(slide); break;
     default: break;

@@ -74,18 +74,20 @@ void FakeUndervater::Build(const std::wstring& backgroundName) {
   CreateBarsAndMarkers();
 }
 
-HRESULT FakeUndervater::CreateBumpTexture() {
-  SafeRelease(&bumpTexture);
+namespace {
+
+// The bump pattern depends on nothing: made once per device and kept in the screen's cache.
+IDirect3DTexture9* MakeBumpTexture() {
   IDirect3DDevice9* d = CurrentDevice;
   const UINT size = lv::kUnderwaterBumpSize;
-  if (!d || FAILED(d->CreateTexture(size, size, 1, 0, D3DFMT_V8U8, D3DPOOL_MANAGED, &bumpTexture, nullptr)) ||
-      !bumpTexture)
-    return E_FAIL;
+  IDirect3DTexture9* made = nullptr;
+  if (!d || FAILED(d->CreateTexture(size, size, 1, 0, D3DFMT_V8U8, D3DPOOL_MANAGED, &made, nullptr)) || !made)
+    return nullptr;
   D3DLOCKED_RECT locked;
-  if (FAILED(bumpTexture->LockRect(0, &locked, nullptr, 0))) {
+  if (FAILED(made->LockRect(0, &locked, nullptr, 0))) {
     // An unfilled texture would shift the picture by whatever it holds.
-    SafeRelease(&bumpTexture);
-    return E_FAIL;
+    SafeRelease(&made);
+    return nullptr;
   }
   // The pattern depends on i + j only.
   std::array<lv::BumpTexel, 2 * lv::kUnderwaterBumpSize - 1> diagonal;
@@ -97,8 +99,25 @@ HRESULT FakeUndervater::CreateBumpTexture() {
       row[2 * i + 1] = diagonal[i + j].v;
     }
   }
-  bumpTexture->UnlockRect(0);
-  return S_OK;
+  made->UnlockRect(0);
+  return made;
+}
+
+IDirect3DTexture9* CachedBumpTexture() {
+  return ResourceManager::GetMadeTexture(CurrentResourceManager, L"underwater bump", &MakeBumpTexture);
+}
+
+}  // namespace
+
+HRESULT FakeUndervater::CreateBumpTexture() {
+  SafeRelease(&bumpTexture);
+  bumpTexture = CachedBumpTexture();
+  return bumpTexture ? S_OK : E_FAIL;
+}
+
+void FakeUndervater::PrepareAhead() {
+  IDirect3DTexture9* bump = CachedBumpTexture();
+  SafeRelease(&bump);
 }
 
 HRESULT FakeUndervater::CreateSceneTarget() {
@@ -117,6 +136,11 @@ HRESULT FakeUndervater::CreateSceneTarget() {
     SetReferenceView(targetRect, referenceWidth, 1000, static_cast<int32_t>(pw), static_cast<int32_t>(ph));
 
   DetachFromDevice();
+  // A target of that size is kept (the build makes it twice): every frame redraws all of it.
+  D3DSURFACE_DESC held = {};
+  if (sceneTexture && SUCCEEDED(sceneTexture->GetLevelDesc(0, &held)) && held.Width == lv::kSceneTargetWidth &&
+      held.Height == rtH)
+    return S_OK;
   SafeRelease(&sceneTexture);
   if (!d) return E_FAIL;
   return d->CreateTexture(lv::kSceneTargetWidth, rtH, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,

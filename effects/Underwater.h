@@ -29,6 +29,8 @@ class FakeUndervater : public ZQ_LightBase {
 
   void Build(const std::wstring& backgroundName);
   HRESULT CreateBumpTexture();
+  // Makes ahead, into the screen's cache, the bump texture a build takes from it.
+  static void PrepareAhead();
   // A scene texture 1024 wide with the picture's shape, the background quad filling it.
   HRESULT CreateSceneTarget();
   // The scene quad over the picture's place on a W x H layout, and both cameras.

@@ -226,6 +226,9 @@ void WriteWaterVertices(const std::vector<WaterCell>& cells, const WaterGrid& gr
 
 HRESULT WaterSurface::Resize(float newWidth, float newHeight, double aspectFactor, double density) {
   const lv::WaterGrid grid = lv::WaterGridSize(newWidth, newHeight, aspectFactor, density);
+  // Buffers of the same grid are kept: the strip depends on the grid alone, and every step
+  // rewrites all vertices.
+  const bool sameGrid = grid.columns == columns && grid.rows == rows;
   columns = grid.columns;
   rows = grid.rows;
   cellCount = grid.Cells();
@@ -236,7 +239,7 @@ HRESULT WaterSurface::Resize(float newWidth, float newHeight, double aspectFacto
   vertexCount = cellCount;
   indexCount = 2 * cellCount;
   cells.assign(cellCount, lv::WaterCell{});
-  ReleaseBuffers();
+  if (!sameGrid) ReleaseBuffers();
   return CreateBuffers();
 }
 

@@ -91,7 +91,8 @@ class WaterSurface {
   WaterSurface(const WaterSurface&) = delete;
   WaterSurface& operator=(const WaterSurface&) = delete;
 
-  // A new flat grid for a plane of width x height; rebuilds both buffers.
+  // A new flat grid for a plane of width x height; rebuilds both buffers unless the grid
+  // keeps its size.
   HRESULT Resize(float width, float height, double aspectFactor, double density);
   // Index and vertex buffers (default pool) where missing.
   HRESULT CreateBuffers();

@@ -367,6 +367,25 @@ TEST_F(Underwater, BumpTextureHoldsSeamlessDiagonalBands) {
   EXPECT_EQ(seams, 0u);
 }
 
+// The bump pattern is made once per screen's cache: every later underwater slide takes it.
+TEST_F(Underwater, EveryBuildTakesTheScreensOneBumpTexture) {
+  Start({lvfx::PlainSlide(lvfx::SolidPicture(64, 48, kRed), 1, 1, 1, 1),
+         lvfx::PlainSlide(lvfx::SolidPicture(48, 64, kRed, "second.png"), 1, 1, 1, 1)});
+  // Published as the application publishes a screen's cache (the first slide was built while
+  // the document's own was current).
+  CurrentResourceManager = runner.Resources();
+  float now = 0;
+  while (runner.SlideIndex() == 0 && now < 10) DrawAt(now += 0.25f);
+  ASSERT_EQ(runner.SlideIndex(), 1u);
+  IDirect3DTexture9* bump = Effect()->bumpTexture;
+  ASSERT_NE(bump, nullptr);
+  while (runner.SlideIndex() == 1 && now < 20) DrawAt(now += 0.25f);
+  ASSERT_EQ(runner.SlideIndex(), 0u);
+  EXPECT_EQ(Effect()->bumpTexture, bump);
+  EXPECT_EQ(runner.Resources()->MadeTextureCount(), 1u);
+  EXPECT_NE(Effect()->sceneTexture, nullptr);
+}
+
 TEST_F(Underwater, DefaultSceneSlideOfThisKindIsNotBlack) {
   const std::vector<uint8_t> scene = lvfx::DefaultSceneBytes();
   ASSERT_FALSE(scene.empty()) << "build Lumenvale.scr first";

@@ -209,6 +209,46 @@ TEST_F(WaterRingsDraw, AfterReleasingDeviceResourcesNothingIsDrawnAndTheDeviceRe
   EXPECT_EQ(device_.Reset(), D3D_OK);
 }
 
+// A resize that keeps the grid keeps the buffers, and the strip is the one a fresh grid gets;
+// another grid, or buffers released before a reset, gives new ones.
+TEST_F(WaterRingsDraw, ResizeKeepsTheBuffersOfAnUnchangedGrid) {
+  WaterSurface water;
+  auto strip = [&water] {
+    std::vector<uint16_t> out(water.indexCount);
+    if (water.mesh.LockIndices()) {
+      std::copy(water.mesh.indices, water.mesh.indices + water.indexCount, out.begin());
+      water.mesh.UnlockIndices();
+    }
+    return out;
+  };
+  auto fresh = [&water] {
+    std::vector<uint16_t> out(2 * water.columns * water.rows);
+    lv::WriteSpiralStrip(water.columns, water.rows, out.data(), static_cast<uint32_t>(out.size()));
+    return out;
+  };
+  ASSERT_HRESULT_SUCCEEDED(water.Resize(40.0f, 30.0f, 1.0, 0.5));
+  IDirect3DVertexBuffer9* vb = water.mesh.vertexBuffer;
+  IDirect3DIndexBuffer9* ib = water.mesh.indexBuffer;
+  ASSERT_TRUE(vb && ib);
+  water.AddRandomDrop();
+  ASSERT_HRESULT_SUCCEEDED(water.Resize(40.0f, 30.0f, 1.0, 0.5));
+  EXPECT_EQ(water.mesh.vertexBuffer, vb);
+  EXPECT_EQ(water.mesh.indexBuffer, ib);
+  EXPECT_EQ(strip(), fresh());
+  for (const lv::WaterCell& c : water.cells) ASSERT_TRUE(c.height == 0 && c.velocity == 0) << "the water is flat again";
+
+  const uint32_t columns = water.columns;
+  ASSERT_HRESULT_SUCCEEDED(water.Resize(40.0f, 30.0f, 1.0, 1.0));
+  EXPECT_NE(water.columns, columns);
+  EXPECT_EQ(water.mesh.vertexCount, water.columns * water.rows);
+  EXPECT_EQ(strip(), fresh());
+
+  water.ReleaseBuffers();
+  ASSERT_HRESULT_SUCCEEDED(water.Resize(40.0f, 30.0f, 1.0, 1.0));
+  EXPECT_NE(water.mesh.vertexBuffer, nullptr);
+  EXPECT_EQ(strip(), fresh());
+}
+
 TEST_F(WaterRingsDraw, FadeQuadDarkensTheWater) {
   // Two slides fading in over 2 s: at 1 s the black quad covers half, at 3 s nothing.
   Params p;
