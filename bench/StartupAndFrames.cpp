@@ -189,15 +189,24 @@ double TimedFrame(IDirect3DDevice9* device, ScreenRunner& runner, float now) {
   return Now() - start;
 }
 
-// The frame in which each slide begins against the ordinary frames of that slide. Before a
-// change the runner has had the ended slide's display time to prepare the next one: the
-// benchmark waits for that preparation instead of playing the whole slide in real time.
-int SlideChangeRatios(unsigned width, unsigned height, const std::vector<uint8_t>& scene) {
+struct ChangeFigure {
+  uint32_t slide = 0;
+  const char* mode = "";
+  double change = 0, frame = 0;  // seconds
+  double Ratio() const { return frame > 0 ? change / frame : 0.0; }
+};
+
+// The frame in which each slide begins against the ordinary frames of that slide, once round
+// the scene on a new device. Before a change the runner has had the ended slide's display
+// time to prepare the next one: the benchmark waits for that preparation instead of playing
+// the whole slide in real time.
+bool ChangeRound(unsigned width, unsigned height, const std::vector<uint8_t>& scene,
+                 std::vector<ChangeFigure>& figures) {
   lvtest::TestDevice unit;
   std::string why;
   if (!unit.Create(width, height, &why)) {
     std::printf("no device at %ux%u: %s\n", width, height, why.c_str());
-    return 1;
+    return false;
   }
   IDirect3DDevice9* device = unit.device();
   ScreenRunner runner;
@@ -205,11 +214,8 @@ int SlideChangeRatios(unsigned width, unsigned height, const std::vector<uint8_t
   // Published as the application publishes a screen's cache.
   CurrentResourceManager = runner.Resources();
   const SceneDocument& doc = runner.Document();
-  std::printf("\nSlide-change frame at %u x %u against the median of the next 15 frames of the slide\n", width,
-              height);
-  std::printf("%-6s %-14s %12s %12s %8s\n", "slide", "mode", "change ms", "frame ms", "ratio");
   float now = 0;
-  int status = 0;
+  bool ok = true;
   for (uint32_t n = 0; n < doc.slideCount; ++n) {
     const uint32_t from = runner.SlideIndex();
     const Slide& ending = doc.slides[from];
@@ -220,23 +226,54 @@ int SlideChangeRatios(unsigned width, unsigned height, const std::vector<uint8_t
     runner.WaitForPreparation();
     for (int i = 0; i < 5 && now + 0.02f < last; ++i) TimedFrame(device, runner, now += 0.02f);
     now = last + 0.01f;
-    const double change = TimedFrame(device, runner, now);
-    const uint32_t k = runner.SlideIndex();
-    if (k == from) {
+    ChangeFigure figure;
+    figure.change = TimedFrame(device, runner, now);
+    figure.slide = runner.SlideIndex();
+    if (figure.slide == from) {
       std::printf("runner did not change slide at %.2f\n", now);
-      status = 1;
+      ok = false;
       break;
     }
     std::vector<double> ordinary;
     for (int i = 0; i < 15; ++i) ordinary.push_back(TimedFrame(device, runner, now += 0.02f));
-    const double f = Median(ordinary);
-    const double ratio = f > 0 ? change / f : 0.0;
-    const char* mode = lv::EffectModeName(lv::BuiltEffectModeForKind(doc.slides[k].effectKind));
-    std::printf("%-6u %-14s %12.3f %12.3f %8.2f\n", k, mode, change * 1000, f * 1000, ratio);
-    std::printf("slide change %ux%u slide %u %s: value %.2f bound 2\n", width, height, k, mode, ratio);
+    figure.frame = Median(ordinary);
+    figure.mode = lv::EffectModeName(lv::BuiltEffectModeForKind(doc.slides[figure.slide].effectKind));
+    figures.push_back(figure);
   }
   runner.ReleaseAll();
-  return status;
+  return ok;
+}
+
+// Each round starts on a new device, so each pays the device's first drawing of every mode
+// again; a single change frame is one sample against a median, so the bounded figure is the
+// median of the rounds' ratios.
+int SlideChangeRatios(unsigned width, unsigned height, const std::vector<uint8_t>& scene) {
+  constexpr int kRounds = 3;
+  std::vector<std::vector<ChangeFigure>> rounds(kRounds);
+  for (auto& round : rounds)
+    if (!ChangeRound(width, height, scene, round)) return 1;
+  std::printf("\nSlide-change frame at %u x %u against the median of the next 15 frames of the slide,\n", width,
+              height);
+  std::printf("%d rounds on new devices\n", kRounds);
+  std::printf("%-6s %-16s %12s %12s %s\n", "slide", "mode", "change ms", "frame ms", "ratio per round, median");
+  for (size_t k = 0; k < rounds[0].size(); ++k) {
+    std::vector<double> ratios;
+    std::string each;
+    for (const auto& round : rounds) {
+      if (k >= round.size()) continue;
+      ratios.push_back(round[k].Ratio());
+      char text[16];
+      std::snprintf(text, sizeof(text), " %.2f", round[k].Ratio());
+      each += text;
+    }
+    const ChangeFigure& first = rounds[0][k];
+    const double median = Median(ratios);
+    std::printf("%-6u %-16s %12.3f %12.3f %s, %.2f\n", first.slide, first.mode, first.change * 1000,
+                first.frame * 1000, each.c_str(), median);
+    std::printf("slide change %ux%u slide %u %s: value %.2f bound 2\n", width, height, first.slide, first.mode,
+                median);
+  }
+  return 0;
 }
 
 // ---------------------------------------------------------------- start-up

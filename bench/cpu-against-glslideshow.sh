@@ -94,11 +94,14 @@ WINEDEBUG=fps wine "$saver" /s </dev/null >"$work/saver.log" 2>"$work/saver.fps"
 saver_pid=$!
 sleep "$warmup"
 snapshot saver "$saver_xvfb" "$LV_STARTED_WINESERVER" >"$work/saver.0"
-lines0=$(grep -c 'fps' "$work/saver.fps" || true)
+lines0=$(wc -l <"$work/saver.fps")
 sleep "$window"
 snapshot saver "$saver_xvfb" "$LV_STARTED_WINESERVER" >"$work/saver.1"
-# Wine reports the rate about every 1.5 s; the mean of the reports in the window times its length.
-saver_frames=$(tail -n +"$((lines0 + 1))" "$work/saver.fps" | grep -o '[0-9.]*fps' | tr -d 'fps' |
+# Wine reports the rate of the presents about every 1.5 s; the mean of the reports made in the
+# window times its length. Only the present's own reports count: the swap's repeat them, and
+# their running totals include the start.
+saver_frames=$(tail -n +"$((lines0 + 1))" "$work/saver.fps" | grep 'wined3d_cs_exec_present' |
+  grep -o 'approx [0-9.]*fps' | tr -dc '0-9.\n' |
   awk -v w="$window" '{ s += $1; n++ } END { printf "%.0f\n", n ? s / n * w : 0 }')
 kill "$saver_pid" 2>/dev/null || true
 lv_env_stop

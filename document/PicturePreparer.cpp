@@ -292,8 +292,8 @@ IDirect3DTexture9* UploadPreparedPicture(const PreparedPicture& picture) {
   for (UINT y = 0; y < h; ++y, row += locked.Pitch)
     std::memcpy(row, &picture.pixels[static_cast<size_t>(y) * picture.rowBytes], picture.rowBytes);
   texture->UnlockRect(0);
-  // Sent to the device now, not in the frame that first draws it.
-  texture->PreLoad();
+  // Made ready now, not in the frame that first draws it.
+  lv::WarmTexture(d, texture);
   return texture;
 }
 

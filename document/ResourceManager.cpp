@@ -190,8 +190,8 @@ IDirect3DTexture9* ResourceManager::GetMadeTexture(ResourceManager* cache, const
   }
   IDirect3DTexture9* made = make();
   if (made) {
-    // Sent to the device now, not in the frame that first draws it.
-    made->PreLoad();
+    // Made ready now, not in the frame that first draws it.
+    lv::WarmTexture(CurrentDevice, made);
     made->AddRef();
     cache->madeTextures_.emplace(key, made);
   }
@@ -210,7 +210,7 @@ IDirect3DTexture9* ResourceManager::GetSlideTexture(ResourceManager* cache, IDir
   }
   IDirect3DTexture9* made = make();
   if (made) {
-    made->PreLoad();
+    lv::WarmTexture(CurrentDevice, made);
     made->AddRef();
     source->AddRef();
     cache->slideTextures_.emplace(k, made);
