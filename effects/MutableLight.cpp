@@ -109,11 +109,12 @@ MutableLight* CreateMutableLight(const Slide* slide) {
 
 void PrepareMutableLightAhead(const Slide& slide) {
   // Pictures a build decodes from their own bytes were decoded with the slide's pictures; the
-  // others are cached.
+  // others are cached, and made ready as the made textures are.
   for (const TextureRef* ref : MutableLightPictureRefs(slide)) {
     if (ResourceManager::DecodesOwnBytes(*ref)) continue;
     TextureInfo cached;
     ResourceManager::GetTexture(*ref, CurrentResourceManager, cached);
+    if (cached.texture) lv::WarmTexture(CurrentDevice, cached.texture);
   }
   for (const auto& item : slide.objects)
     if (const auto* description = dynamic_cast<const ZQ_ABObj_Constructor*>(item.get())) description->LoadMeshesAhead();
@@ -124,6 +125,7 @@ void PrepareMutableLightAhead(const Slide& slide) {
   for (const uint32_t id : ZQ_LightBase::kMarkerIds) {
     IDirect3DTexture9* marker = nullptr;
     ResourceManager::GetTextureById(CurrentResourceManager, id, &marker, true);
+    if (marker) lv::WarmTexture(CurrentDevice, marker);
     SafeRelease(&marker);
   }
   switch (lv::BuiltEffectModeForKind(slide.effectKind)) {
