@@ -25,15 +25,15 @@ class ZQ_ABObj_Constructor : public ZQ_IOF_Item {
   void WriteTo(ZQ_IOF_Virtual& stream) override { ZQ_ABObj_Constructor::WriteSection(stream); }
   // A new runtime object, owned by the caller.
   virtual ZQ_ABObj* CreateObject() = 0;
+  virtual void Reserved3(int) {}
+  virtual int Reserved4(int) { return 0; }
+  virtual int Reserved5() { return 0; }
+  virtual int OnActivate(ZQ_ABObj*) { return 0; }
   // What CreateObject loads through the screen's caches, so that it can be loaded ahead of a
   // slide change: the picture references it may load (more is harmless), and the meshes,
   // loaded into CurrentResourceManager. Neither draws a random number.
   virtual void AddPictureRefs(std::vector<const TextureRef*>&) const {}
   virtual void LoadMeshesAhead() const {}
-  virtual void Reserved3(int) {}
-  virtual int Reserved4(int) { return 0; }
-  virtual int Reserved5() { return 0; }
-  virtual int OnActivate(ZQ_ABObj*) { return 0; }
 
   // Tag and version (ignored), then the name.
   void ReadSection(ZQ_IOF_Virtual& stream);
