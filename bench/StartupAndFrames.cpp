@@ -196,12 +196,12 @@ struct ChangeFigure {
   double Ratio() const { return frame > 0 ? change / frame : 0.0; }
 };
 
-// The frame in which each slide begins against the ordinary frames of that slide, once round
-// the scene on a new device. Before a change the runner has had the ended slide's display
+// The frame in which each slide begins against the ordinary frames of that slide, twice round
+// the scene on a new device: the first time round a device compiles what each mode draws with. Before a change the runner has had the ended slide's display
 // time to prepare the next one: the benchmark waits for that preparation instead of playing
 // the whole slide in real time.
 bool ChangeRound(unsigned width, unsigned height, const std::vector<uint8_t>& scene,
-                 std::vector<ChangeFigure>& figures) {
+                 std::vector<ChangeFigure>& figures, std::vector<ChangeFigure>& again) {
   lvtest::TestDevice unit;
   std::string why;
   if (!unit.Create(width, height, &why)) {
@@ -216,7 +216,7 @@ bool ChangeRound(unsigned width, unsigned height, const std::vector<uint8_t>& sc
   const SceneDocument& doc = runner.Document();
   float now = 0;
   bool ok = true;
-  for (uint32_t n = 0; n < doc.slideCount; ++n) {
+  for (uint32_t n = 0; n < 2 * doc.slideCount; ++n) {
     const uint32_t from = runner.SlideIndex();
     const Slide& ending = doc.slides[from];
     const lv::SlideTimes t = lv::MakeSlideTimes(ending.fadeInSeconds, ending.displaySeconds, ending.fadeOutSeconds);
@@ -238,7 +238,7 @@ bool ChangeRound(unsigned width, unsigned height, const std::vector<uint8_t>& sc
     for (int i = 0; i < 15; ++i) ordinary.push_back(TimedFrame(device, runner, now += 0.02f));
     figure.frame = Median(ordinary);
     figure.mode = lv::EffectModeName(lv::BuiltEffectModeForKind(doc.slides[figure.slide].effectKind));
-    figures.push_back(figure);
+    (n < doc.slideCount ? figures : again).push_back(figure);
   }
   runner.ReleaseAll();
   return ok;
@@ -246,30 +246,35 @@ bool ChangeRound(unsigned width, unsigned height, const std::vector<uint8_t>& sc
 
 // Each round starts on a new device, so each pays the device's first drawing of every mode
 // again; a single change frame is one sample against a median, so the bounded figure is the
-// median of the rounds' ratios.
+// median of the rounds' ratios the first time round, when a running show pays most.
 int SlideChangeRatios(unsigned width, unsigned height, const std::vector<uint8_t>& scene) {
   constexpr int kRounds = 3;
-  std::vector<std::vector<ChangeFigure>> rounds(kRounds);
-  for (auto& round : rounds)
-    if (!ChangeRound(width, height, scene, round)) return 1;
-  std::printf("\nSlide-change frame at %u x %u against the median of the next 15 frames of the slide,\n", width,
-              height);
-  std::printf("%d rounds on new devices\n", kRounds);
-  std::printf("%-6s %-16s %12s %12s %s\n", "slide", "mode", "change ms", "frame ms", "ratio per round, median");
-  for (size_t k = 0; k < rounds[0].size(); ++k) {
-    std::vector<double> ratios;
-    std::string each;
-    for (const auto& round : rounds) {
+  std::vector<std::vector<ChangeFigure>> rounds(kRounds), again(kRounds);
+  for (int r = 0; r < kRounds; ++r)
+    if (!ChangeRound(width, height, scene, rounds[r], again[r])) return 1;
+  auto ratios = [](const std::vector<std::vector<ChangeFigure>>& set, size_t k, std::string& each) {
+    std::vector<double> v;
+    for (const auto& round : set) {
       if (k >= round.size()) continue;
-      ratios.push_back(round[k].Ratio());
+      v.push_back(round[k].Ratio());
       char text[16];
       std::snprintf(text, sizeof(text), " %.2f", round[k].Ratio());
       each += text;
     }
+    return Median(v);
+  };
+  std::printf("\nSlide-change frame at %u x %u against the median of the next 15 frames of the slide,\n", width,
+              height);
+  std::printf("%d rounds on new devices; the first time round the scene, then the second\n", kRounds);
+  std::printf("%-6s %-16s %12s %12s %s\n", "slide", "mode", "change ms", "frame ms",
+              "ratio per round, median | second time round");
+  for (size_t k = 0; k < rounds[0].size(); ++k) {
+    std::string each, eachAgain;
+    const double median = ratios(rounds, k, each);
+    const double medianAgain = ratios(again, k, eachAgain);
     const ChangeFigure& first = rounds[0][k];
-    const double median = Median(ratios);
-    std::printf("%-6u %-16s %12.3f %12.3f %s, %.2f\n", first.slide, first.mode, first.change * 1000,
-                first.frame * 1000, each.c_str(), median);
+    std::printf("%-6u %-16s %12.3f %12.3f %s, %.2f |%s, %.2f\n", first.slide, first.mode, first.change * 1000,
+                first.frame * 1000, each.c_str(), median, eachAgain.c_str(), medianAgain);
     std::printf("slide change %ux%u slide %u %s: value %.2f bound 2\n", width, height, first.slide, first.mode,
                 median);
   }
