@@ -30,6 +30,38 @@ class SystemDisplayDevices final : public DisplayDeviceSource {
   HMONITOR MonitorAt(const RECT& rect) override { return MonitorFromRect(&rect, MONITOR_DEFAULTTONULL); }
 };
 
+// Direct3DCreate9 on a thread of its own, so that the windows are made meanwhile.
+class Direct3DAhead {
+ public:
+  Direct3DAhead() = default;
+  Direct3DAhead(const Direct3DAhead&) = delete;
+  Direct3DAhead& operator=(const Direct3DAhead&) = delete;
+  ~Direct3DAhead() {
+    if (IDirect3D9* left = Take()) left->Release();
+  }
+  void Start() { thread_ = CreateThread(nullptr, 0, &Make, this, 0, nullptr); }
+  // The made object (null when Direct3D is missing), made here when no thread was started;
+  // once taken, null.
+  IDirect3D9* Take() {
+    if (taken_) return nullptr;
+    taken_ = true;
+    if (!thread_) return Direct3DCreate9(D3D_SDK_VERSION);
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+    return made_;
+  }
+
+ private:
+  static DWORD WINAPI Make(void* self) {
+    static_cast<Direct3DAhead*>(self)->made_ = Direct3DCreate9(D3D_SDK_VERSION);
+    return 0;
+  }
+  HANDLE thread_ = nullptr;
+  IDirect3D9* made_ = nullptr;
+  bool taken_ = false;
+};
+
 void CopyText(wchar_t* to, size_t size, const wchar_t* from) {
   size_t i = 0;
   for (; i + 1 < size && from[i]; ++i) to[i] = from[i];
@@ -163,8 +195,11 @@ HRESULT CScreensaverShell::Initialize(HINSTANCE instanceHandle) {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
   instance = instanceHandle;
   mode = ParseCommandLine(GetCommandLineW());
+  const bool showsScene = mode == kModePreview || mode == kModeFullScreen || mode == kModeTest;
+  Direct3DAhead direct3D;
+  if (showsScene) direct3D.Start();
   EnumerateMonitors();
-  if (mode == kModePreview || mode == kModeFullScreen || mode == kModeTest) {
+  if (showsScene) {
     const HRESULT hr = CreateSaverWindows();
     if (FAILED(hr)) SetPendingError(hr);
   }
@@ -183,7 +218,7 @@ HRESULT CScreensaverShell::Initialize(HINSTANCE instanceHandle) {
       DispatchMessageW(&msg);
     }
   }
-  d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  d3d = direct3D.Take();
   if (!d3d) {
     SetPendingError(kErrNoDirect3D);
     return S_OK;
