@@ -18,14 +18,14 @@ set_target_properties(lv_test_saver_flag PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${L
 file(GLOB lv_shell_isolated_srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/shell/isolated/*.cpp)
 if(lv_shell_isolated_srcs)
   # With the program's resources: the application loads the scene from its own module.
-  add_executable(lv_tests_shell_isolated ${lv_shell_isolated_srcs} ${LV_RESOURCE_FILES}
+  add_executable(lv_tests_shell_isolated ${lv_shell_isolated_srcs} ${PROJECT_SOURCE_DIR}/tests/TestMain.cpp ${LV_RESOURCE_FILES}
                                          $<TARGET_OBJECTS:lv_testsupport>)
   set_target_properties(lv_tests_shell_isolated PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LV_TEST_BIN_DIR})
   target_include_directories(lv_tests_shell_isolated PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests
                                                              ${CMAKE_CURRENT_SOURCE_DIR}/shell
                                                              ${PROJECT_SOURCE_DIR}/resources ${CMAKE_BINARY_DIR}/resources)
   target_compile_options(lv_tests_shell_isolated PRIVATE ${LV_WARNINGS})
-  target_link_libraries(lv_tests_shell_isolated PRIVATE GTest::gtest_main GTest::gmock)
+  target_link_libraries(lv_tests_shell_isolated PRIVATE GTest::gtest GTest::gmock)
   lv_link_upto(lv_tests_shell_isolated shell)
   add_dependencies(lv_tests_shell_isolated Lumenvale lv_resources lv_test_password_module lv_test_saver_flag)
 
