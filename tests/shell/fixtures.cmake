@@ -42,6 +42,9 @@ if(lv_shell_isolated_srcs)
              COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/shell/isolated-env.sh ${CMAKE_BINARY_DIR} ${kind} ${filter} ${name})
     set_tests_properties(shell.isolated.${name} PROPERTIES LABELS shell TIMEOUT 280)
   endforeach()
+  # A hundred device resets take up to about four minutes on a busy machine, and a fresh
+  # clone's first run is the slowest; three tries still end well within half an hour.
+  set_tests_properties(shell.isolated.resets shell.isolated.dual-resets PROPERTIES TIMEOUT 450)
 endif()
 
 # Damaged scenes in copies of the built saver (tools/damaged-scenes.sh); CI runs ten.
