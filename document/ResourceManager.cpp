@@ -178,6 +178,14 @@ ResourceManager::~ResourceManager() {
   programImages_.clear();
 }
 
+namespace {
+// What a cache keeps is made ready when it is first kept, not in the frame that first draws it.
+IDirect3DTexture9* Ready(IDirect3DTexture9* texture) {
+  lv::WarmTexture(CurrentDevice, texture);
+  return texture;
+}
+}  // namespace
+
 void ResourceManager::Create(ResourceManagerHolder& slot) { slot.reset(new ResourceManager()); }
 
 IDirect3DTexture9* ResourceManager::GetMadeTexture(ResourceManager* cache, const std::wstring& key,
@@ -190,9 +198,7 @@ IDirect3DTexture9* ResourceManager::GetMadeTexture(ResourceManager* cache, const
   }
   IDirect3DTexture9* made = make();
   if (made) {
-    // Made ready now, not in the frame that first draws it.
-    lv::WarmTexture(CurrentDevice, made);
-    made->AddRef();
+    Ready(made)->AddRef();
     cache->madeTextures_.emplace(key, made);
   }
   return made;
@@ -210,8 +216,7 @@ IDirect3DTexture9* ResourceManager::GetSlideTexture(ResourceManager* cache, IDir
   }
   IDirect3DTexture9* made = make();
   if (made) {
-    lv::WarmTexture(CurrentDevice, made);
-    made->AddRef();
+    Ready(made)->AddRef();
     source->AddRef();
     cache->slideTextures_.emplace(k, made);
   }
@@ -268,7 +273,7 @@ void ResourceManager::GetTexture(const TextureRef& ref, ResourceManager* cache, 
       D3DXIMAGE_INFO info{};
       HRESULT hr = LoadTextureResourceFrom(module, id, &tex, &info);
       if (FAILED(hr)) hr = LoadTextureFromMemory(ref.data.get(), ref.size, &tex, &info);
-      if (SUCCEEDED(hr)) entry.Set(info, tex);
+      if (SUCCEEDED(hr)) entry.Set(info, Ready(tex));
     }
     out = entry;
     return;
@@ -277,7 +282,7 @@ void ResourceManager::GetTexture(const TextureRef& ref, ResourceManager* cache, 
   if (!entry.texture) {
     IDirect3DTexture9* tex = nullptr;
     D3DXIMAGE_INFO info{};
-    if (SUCCEEDED(LoadTextureFromMemory(ref.data.get(), ref.size, &tex, &info))) entry.Set(info, tex);
+    if (SUCCEEDED(LoadTextureFromMemory(ref.data.get(), ref.size, &tex, &info))) entry.Set(info, Ready(tex));
   }
   out = entry;
 }
@@ -294,7 +299,7 @@ void ResourceManager::GetTextureByFile(const TextureRef& ref, ResourceManager* c
     HRESULT hr = D3DXCreateTextureFromFileExW(CurrentDevice, ref.fileName.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
                                               D3DFMT_UNKNOWN, D3DPOOL_MANAGED, kFilterTriangle, kFilterNone, 0, &info,
                                               nullptr, &tex);
-    if (SUCCEEDED(hr) && tex) entry.Set(info, tex);
+    if (SUCCEEDED(hr) && tex) entry.Set(info, Ready(tex));
   }
   out = entry;
 }
@@ -320,7 +325,10 @@ void ResourceManager::GetTextureById(ResourceManager* cache, uint32_t id, IDirec
   *out = nullptr;
   if (!cache) return;
   IDirect3DTexture9*& entry = cache->programImages_[id];
-  if (!entry) LoadTextureResource(id, fullMips, &entry);
+  if (!entry) {
+    LoadTextureResource(id, fullMips, &entry);
+    Ready(entry);
+  }
   if (entry) entry->AddRef();
   *out = entry;
 }

@@ -148,7 +148,6 @@ void ZQ_FlameLight::PrepareAhead() {
   for (const uint32_t id : kFlamePictureIds) {
     IDirect3DTexture9* picture = nullptr;
     ResourceManager::GetTextureById(CurrentResourceManager, id, &picture, false);
-    if (picture) lv::WarmTexture(CurrentDevice, picture);
     SafeRelease(&picture);
   }
 }

@@ -109,12 +109,11 @@ MutableLight* CreateMutableLight(const Slide* slide) {
 
 void PrepareMutableLightAhead(const Slide& slide) {
   // Pictures a build decodes from their own bytes were decoded with the slide's pictures; the
-  // others are cached, and made ready as the made textures are.
+  // others are loaded into the cache now, which makes them ready.
   for (const TextureRef* ref : MutableLightPictureRefs(slide)) {
     if (ResourceManager::DecodesOwnBytes(*ref)) continue;
     TextureInfo cached;
     ResourceManager::GetTexture(*ref, CurrentResourceManager, cached);
-    if (cached.texture) lv::WarmTexture(CurrentDevice, cached.texture);
   }
   for (const auto& item : slide.objects)
     if (const auto* description = dynamic_cast<const ZQ_ABObj_Constructor*>(item.get())) description->LoadMeshesAhead();
@@ -125,7 +124,6 @@ void PrepareMutableLightAhead(const Slide& slide) {
   for (const uint32_t id : ZQ_LightBase::kMarkerIds) {
     IDirect3DTexture9* marker = nullptr;
     ResourceManager::GetTextureById(CurrentResourceManager, id, &marker, true);
-    if (marker) lv::WarmTexture(CurrentDevice, marker);
     SafeRelease(&marker);
   }
   switch (lv::BuiltEffectModeForKind(slide.effectKind)) {

@@ -45,11 +45,11 @@ void WarmTexture(IDirect3DDevice9* device, IDirect3DBaseTexture9* texture) {
   if (began) device->EndScene();
 
   device->SetTexture(0, stage0);
-  if (declaration)
-    device->SetVertexDeclaration(declaration);
-  else
+  // An FVF code stands for its own declaration.
+  if (fvf)
     device->SetFVF(fvf);
-  if (fvf) device->SetFVF(fvf);
+  else
+    device->SetVertexDeclaration(declaration);
   device->SetVertexShader(vertexShader);
   device->SetPixelShader(pixelShader);
   device->SetStreamSource(0, stream0, offset, stride);
