@@ -66,6 +66,23 @@ void Present(IDirect3DDevice9* device) {
   Finish(device);
 }
 
+// One whole frame of the runner's slide, as the application draws it, until the device is done.
+double TimedFrame(IDirect3DDevice9* device, ScreenRunner& runner, float now) {
+  const double start = Now();
+  runner.Update(now);
+  MutableLight* effect = runner.Effect();
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  if (effect && SUCCEEDED(device->BeginScene())) {
+    effect->DrawBackground();
+    effect->DrawObjects();
+    effect->DrawBorders();
+    effect->DrawFadeQuad(runner.FadeQuad());
+    device->EndScene();
+  }
+  Present(device);
+  return Now() - start;
+}
+
 // Whole frames of the runner's mode, interleaved with frames of a plain mode on the same slide
 // that draw only the background. Both modes lay out for the same back buffer and set the
 // process-wide view and camera, so each is laid out and its states applied again before it draws.
@@ -80,23 +97,12 @@ SlideFrameTimes MeasureSlide(IDirect3DDevice9* device, ScreenRunner& runner, con
     effect->SetStretch(stretch);
     effect->ApplyDefaultStates();
     t += 0.016f;
-    double start = Now();
-    runner.Update(t);
-    effect = runner.Effect();
-    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-    if (SUCCEEDED(device->BeginScene())) {
-      effect->DrawBackground();
-      effect->DrawObjects();
-      effect->DrawBorders();
-      effect->DrawFadeQuad(runner.FadeQuad());
-      device->EndScene();
-    }
-    Present(device);
-    if (i >= 5) full.push_back(Now() - start);
+    const double frame = TimedFrame(device, runner, t);
+    if (i >= 5) full.push_back(frame);
 
     plain.SetStretch(stretch);
     plain.ApplyDefaultStates();
-    start = Now();
+    const double start = Now();
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     if (SUCCEEDED(device->BeginScene())) {
       plain.DrawBackground();
@@ -173,21 +179,6 @@ int FrameRatios() {
 
 // ---------------------------------------------------------------- slide changes
 
-double TimedFrame(IDirect3DDevice9* device, ScreenRunner& runner, float now) {
-  const double start = Now();
-  runner.Update(now);
-  MutableLight* effect = runner.Effect();
-  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-  if (effect && SUCCEEDED(device->BeginScene())) {
-    effect->DrawBackground();
-    effect->DrawObjects();
-    effect->DrawBorders();
-    effect->DrawFadeQuad(runner.FadeQuad());
-    device->EndScene();
-  }
-  Present(device);
-  return Now() - start;
-}
 
 struct ChangeFigure {
   uint32_t slide = 0;
