@@ -15,6 +15,16 @@ void SetCameraTransforms(IDirect3DDevice9* d) {
   d->SetTransform(D3DTS_VIEW, &camera.view);
   d->SetTransform(D3DTS_PROJECTION, &camera.projection);
 }
+
+// Sprites of both families: both faces, blended, the picture times the vertex colour.
+void SetBlendedSpriteStates(IDirect3DDevice9* d) {
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+}
 }  // namespace
 
 void DrawSpriteArrayObject(ZQ_SpriteArrayObj& object) {
@@ -23,12 +33,7 @@ void DrawSpriteArrayObject(ZQ_SpriteArrayObj& object) {
   SetCameraTransforms(d);
   d->SetTransform(D3DTS_WORLD, &object.world);
 
-  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  SetBlendedSpriteStates(d);
 
   const ZQ_BaseSpriteProp* description = object.Description();
   const int blend = description ? description->blend.value : 0;
@@ -79,12 +84,7 @@ void Draw3DArrayObject(ZQ_ABRender::ArrayMesh& mesh) {
 void Draw2DSpritesObject(ZQ_2D_Sprites& object) {
   IDirect3DDevice9* d = CurrentDevice;
   if (!d) return;
-  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  SetBlendedSpriteStates(d);
   d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   d->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
   object.Draw();

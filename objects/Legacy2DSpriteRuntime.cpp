@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "objects/Particle.h"
 #include "objects/ReferenceAccess.h"
 #include "objects/SceneRandom.h"
 #include "render/Device.h"
@@ -75,14 +76,7 @@ void LegacySprite::Init(LegacySprite& r, const LegacySpriteParams& p, float aspe
 
 void LegacySprite::UpdateSize(LegacySprite& r) {
   const LegacySpriteParams& p = *r.params;
-  const float s = SpriteSize(r) * 0.5f;
-  if (r.aspect < 1.0f) {
-    r.halfWidth = s;
-    r.halfHeight = s * r.aspect;
-  } else {
-    r.halfHeight = s;
-    r.halfWidth = s / r.aspect;
-  }
+  lv::HalvesByAspect(SpriteSize(r) * 0.5f, r.aspect, r.halfWidth, r.halfHeight);
   if (p.stripEnabled != 0) {
     r.halfHeight *= static_cast<float>(p.stripFrames);
     r.halfWidth *= static_cast<float>(p.stripRows);

@@ -22,15 +22,7 @@ void Particle::Init(Particle& p, const ZQ_BaseSpriteProp& d) {
 }
 
 void Particle::SizeByAspect(Particle& p, unsigned size) {
-  const float e = (p.scale * static_cast<float>(size)) * 0.5f;
-  // An aspect that is not a number sizes like a tall picture.
-  if (p.aspect < 1.0f) {
-    p.halfWidth = e;
-    p.halfHeight = e * p.aspect;
-  } else {
-    p.halfHeight = e;
-    p.halfWidth = e / p.aspect;
-  }
+  lv::HalvesByAspect((p.scale * static_cast<float>(size)) * 0.5f, p.aspect, p.halfWidth, p.halfHeight);
 }
 
 D3DXVECTOR3 Particle::Corner(const Particle& p) {

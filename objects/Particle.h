@@ -8,6 +8,20 @@
 class ZQ_BaseSpriteProp;
 class ZQ_ViewObjCtrl;
 
+namespace lv {
+// Half sizes of a picture of the given aspect (height / width) whose longer side is twice
+// half; an aspect that is not a number sizes like a tall picture.
+inline void HalvesByAspect(float half, float aspect, float& halfWidth, float& halfHeight) {
+  if (aspect < 1.0f) {
+    halfWidth = half;
+    halfHeight = half * aspect;
+  } else {
+    halfHeight = half;
+    halfWidth = half / aspect;
+  }
+}
+}  // namespace lv
+
 struct Particle {
   D3DXVECTOR3 drift{0, 0, 0};
   D3DXVECTOR3 velocity{0, 0, 0};
