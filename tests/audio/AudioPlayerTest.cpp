@@ -12,6 +12,7 @@
 #include "audio/AudioFile.h"
 #include "audio/AudioPlayer.h"
 #include "support/DeviceFixture.h"
+#include "support/SoundGraphProbe.h"
 
 namespace {
 
@@ -49,18 +50,7 @@ size_t FilterCount() {
   return all.size();
 }
 
-std::wstring CurFile(IBaseFilter* filter) {
-  std::wstring path;
-  IFileSourceFilter* file = nullptr;
-  if (!filter || FAILED(filter->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file)))) return path;
-  LPOLESTR name = nullptr;
-  if (SUCCEEDED(file->GetCurFile(&name, nullptr)) && name) {
-    path = name;
-    CoTaskMemFree(name);
-  }
-  file->Release();
-  return path;
-}
+using lvtest::SourceFileOf;
 
 // The files of every file-source filter in the graph.
 std::vector<std::wstring> SourceFiles() {
@@ -70,7 +60,7 @@ std::vector<std::wstring> SourceFiles() {
     IFileSourceFilter* file = nullptr;
     if (SUCCEEDED(f->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file)))) {
       file->Release();
-      out.push_back(CurFile(f));
+      out.push_back(SourceFileOf(f));
     }
     f->Release();
   }
@@ -176,7 +166,7 @@ TEST_P(AudioSequenceTest, TracksInARowKeepTheGraphSizeAndPlayTheAskedFile) {
     SCOPED_TRACE(N(path));
     const DWORD start = GetTickCount();
     PlayAudioFile(path.c_str());
-    EXPECT_EQ(CurFile(AudioGraph.source), path);
+    EXPECT_EQ(SourceFileOf(AudioGraph.source), path);
     EXPECT_EQ(SourceFiles(), std::vector<std::wstring>{path});
     EXPECT_GE(WaitForEvent(kEcComplete, start, 5000), 0);
     counts.push_back(FilterCount());
@@ -308,7 +298,7 @@ TEST_F(AudioPlayerTest, RenderFileSourceIsRememberedAndReplaced) {
   const std::wstring a = Track(L"tone-600ms.mp3"), b = Track(L"tone-1000ms.mp3");
   const DWORD start = GetTickCount();
   EXPECT_TRUE(RenderAudioFile(a.c_str()));
-  EXPECT_EQ(CurFile(AudioGraph.source), a);
+  EXPECT_EQ(SourceFileOf(AudioGraph.source), a);
   EXPECT_GE(WaitForEvent(kEcComplete, start, 5000), 0);
   const size_t first = FilterCount();
   PlayAudioFile(b.c_str());

@@ -8,6 +8,7 @@
 #include "document/DocResManager.h"
 #include "document/SceneDocument.h"
 #include "support/DocumentWriter.h"
+#include "support/GoldenBytes.h"
 #include "support/ObjectWriters.h"
 
 using lvdoc::Bytes;
@@ -16,33 +17,7 @@ namespace {
 
 constexpr uint32_t kSentinel = 0x7E57AB1Eu;
 
-// Typed bytes: little-endian 32-bit values, raw bytes, short strings of ASCII units.
-struct Golden {
-  Bytes bytes;
-  Golden& I(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  Golden& B(std::initializer_list<uint8_t> raw) {
-    bytes.insert(bytes.end(), raw);
-    return *this;
-  }
-  Golden& Units(const char* text) {
-    for (; *text; ++text) B({static_cast<uint8_t>(*text), 0x00});
-    return *this;
-  }
-  // Markers, one length byte (below 255), the units.
-  Golden& S(const char* text) {
-    B({0xFF, 0xFE, 0xFF, static_cast<uint8_t>(std::strlen(text))});
-    return Units(text);
-  }
-  // uint32 length, the units, int32 version.
-  Golden& Header(const char* tag, uint32_t version) {
-    I(static_cast<uint32_t>(std::strlen(tag)));
-    Units(tag);
-    return I(version);
-  }
-};
+using lvtest::Golden;
 
 TEST(GoldenBytes, WholeDocumentOfVersionThree) {
   Golden g;

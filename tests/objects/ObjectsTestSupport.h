@@ -10,6 +10,7 @@
 
 #include "document/ArchiveStream.h"
 #include "support/DocumentWriter.h"
+#include "support/GoldenBytes.h"
 
 namespace lvobj {
 
@@ -56,22 +57,6 @@ lvdoc::Bytes EntryBytes(const lvdoc::StoredObject& object);
 // *left gets the bytes that remain after it.
 std::unique_ptr<ZQ_IOF_Item> ReadEntry(const lvdoc::Bytes& bytes, size_t* left = nullptr);
 
-// Typed bytes of a record for golden tests: little-endian words, raw bytes, short ASCII strings.
-struct Golden {
-  lvdoc::Bytes bytes;
-  Golden& I(uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    return *this;
-  }
-  Golden& B(std::initializer_list<uint8_t> raw) {
-    bytes.insert(bytes.end(), raw);
-    return *this;
-  }
-  Golden& S(const char* text) {
-    B({0xFF, 0xFE, 0xFF, static_cast<uint8_t>(std::strlen(text))});
-    for (; *text; ++text) B({static_cast<uint8_t>(*text), 0x00});
-    return *this;
-  }
-};
+using lvtest::Golden;
 
 }  // namespace lvobj

@@ -188,15 +188,22 @@ class SoundStartShell : public LoggingShell {
   bool shows = true;
 };
 
-TEST(StartSoundTest, AfterTheFirstPresentedFrameOnly) {
+// One test-window unit whose sound waits for the first frame.
+class StartSoundTest : public ::testing::Test {
+ protected:
+  StartSoundTest() {
+    shell.mode = kModeTest;
+    shell.unitCount = 1;
+    shell.units[0].device = &device;
+    shell.units[0].created = shell.units[0].restored = true;
+    shell.soundAwaitsFirstFrame = true;
+  }
   std::vector<std::string> log;
-  FakeDevice device("A", &log);
-  SoundStartShell shell(&log);
-  shell.mode = kModeTest;
-  shell.unitCount = 1;
-  shell.units[0].device = &device;
-  shell.units[0].created = shell.units[0].restored = true;
-  shell.soundAwaitsFirstFrame = true;
+  FakeDevice device{"A", &log};
+  SoundStartShell shell{&log};
+};
+
+TEST_F(StartSoundTest, AfterTheFirstPresentedFrameOnly) {
   device.cooperativeLevel = {D3DERR_DEVICELOST};
   shell.StepFrame();
   EXPECT_EQ(shell.soundStarts, 0);  // nothing presented yet
@@ -207,15 +214,7 @@ TEST(StartSoundTest, AfterTheFirstPresentedFrameOnly) {
   EXPECT_EQ(shell.soundStarts, 1);
 }
 
-TEST(StartSoundTest, WaitsWhilePresentedFramesAreBlack) {
-  std::vector<std::string> log;
-  FakeDevice device("A", &log);
-  SoundStartShell shell(&log);
-  shell.mode = kModeTest;
-  shell.unitCount = 1;
-  shell.units[0].device = &device;
-  shell.units[0].created = shell.units[0].restored = true;
-  shell.soundAwaitsFirstFrame = true;
+TEST_F(StartSoundTest, WaitsWhilePresentedFramesAreBlack) {
   shell.shows = false;
   shell.StepFrame();
   shell.StepFrame();

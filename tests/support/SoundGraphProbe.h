@@ -10,13 +10,11 @@
 
 namespace lvtest {
 
-// The file the graph's source plays; empty without a graph.
-inline std::wstring PlayingFile() {
+// The file a file-source filter reads; empty for another filter or none.
+inline std::wstring SourceFileOf(IBaseFilter* filter) {
   std::wstring path;
   IFileSourceFilter* file = nullptr;
-  if (!AudioGraph.source ||
-      FAILED(AudioGraph.source->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file))))
-    return path;
+  if (!filter || FAILED(filter->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&file)))) return path;
   LPOLESTR name = nullptr;
   if (SUCCEEDED(file->GetCurFile(&name, nullptr)) && name) {
     path = name;
@@ -25,6 +23,9 @@ inline std::wstring PlayingFile() {
   file->Release();
   return path;
 }
+
+// The file the graph's source plays; empty without a graph.
+inline std::wstring PlayingFile() { return SourceFileOf(AudioGraph.source); }
 
 // The graph's volume in hundredths of a decibel; 1 (no such volume) without a graph.
 inline long PlayingVolume() {
